@@ -1,0 +1,32 @@
+#include "run_options.hpp"
+
+namespace facetab {
+
+const std::string_view usage_text =
+    "Facetab v1.0 by TOLVO\n"
+    "Convert only brushes of map file to csv\n"
+    "Does not work on 220 valve maps. Works best on KpRadiant maps.\n"
+    "\n"
+    "full: show everything from surface brushes, no coordinates\n"
+    "hex:  show hex values instead of flags\n"
+    "\n"
+    "Usage: facetab <filename or pattern> [full] [hex]\n";
+
+bool argument_count_ok(int argc) noexcept { return argc >= 2 && argc <= 4; }
+
+RunOptions parse_run_options(int argc, const char* const* argv) noexcept
+{
+    RunOptions options;
+    // argv[1] is the file name or pattern, never an option word.
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word == "full") {
+            options.full = true;
+        } else if (word == "hex") {
+            options.hex = true;
+        }
+    }
+    return options;
+}
+
+}  // namespace facetab

@@ -1,0 +1,34 @@
+// The fields of one brush face line that end up in a CSV row.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace facetab {
+
+struct FaceFields {
+    std::string_view texture;  // points into the parsed line
+    float h_shift = 0;
+    float v_shift = 0;
+    float rotate = 0;
+    float h_stretch = 0;
+    float v_stretch = 0;
+    std::int32_t content = 0;
+    std::int32_t surface = 0;
+    std::int32_t value = 0;
+};
+
+// Match " ( %f %f %f ) ( %f %f %f ) ( %f %f %f ) %s %f %f %f %f %f %d %d %d"
+// under scanf rules. Anything after the face value is ignored.
+bool parse_face_line(std::string_view line, FaceFields& face) noexcept;
+
+// Truncate toward zero; infinities, NaN and values whose truncation leaves
+// the int32 range give INT32_MIN.
+std::int32_t truncate_to_int32(float value) noexcept;
+
+void append_face_row(const FaceFields& face, std::string& row,
+                     std::string_view classname, std::int32_t brush,
+                     bool full, bool hex);
+
+}  // namespace facetab

@@ -1,0 +1,186 @@
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "convert.hpp"
+#include "map_scanner.hpp"
+#include "output_file.hpp"
+
+namespace facetab {
+
+namespace {
+
+// Input is read, and output written, in blocks of this size.
+constexpr std::size_t block_size = std::size_t{1} << 20;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+std::error_code last_error() noexcept
+{
+    return {errno, std::generic_category()};
+}
+
+// Same form as perror; stdout is flushed first so that messages on the two
+// streams appear in the order they were produced.
+void report(std::string_view what, const std::error_code& error)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(what.size()),
+                 what.data(), error.message().c_str());
+}
+
+// The CSV under construction: a fresh file beside the target, removed
+// unless it is moved into place.
+class PendingOutput {
+public:
+    explicit PendingOutput(const std::string& target) : target_(target) {}
+    PendingOutput(const PendingOutput&) = delete;
+    PendingOutput& operator=(const PendingOutput&) = delete;
+    ~PendingOutput() { discard(); }
+
+    bool open(std::error_code& error)
+    {
+        // Never reuse a name that exists: it may be someone else's file.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            path_ = target_ + (attempt == 0 ? std::string()
+                                            : "." + std::to_string(attempt)) +
+                    ".tmp";
+            file_ = create_new_file(path_, error);
+            if (file_ != nullptr) {
+                return true;
+            }
+            if (error != std::errc::file_exists) {
+                break;
+            }
+        }
+        path_.clear();
+        return false;
+    }
+
+    bool write(std::string_view bytes, std::error_code& error)
+    {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) !=
+            bytes.size()) {
+            error = last_error();
+            return false;
+        }
+        return true;
+    }
+
+    bool commit(std::error_code& error)
+    {
+        const bool flushed = std::fflush(file_) == 0;
+        if (!flushed) {
+            error = last_error();
+        }
+        const bool closed = std::fclose(file_) == 0;
+        file_ = nullptr;
+        if (flushed && !closed) {
+            error = last_error();
+        }
+        if (!flushed || !closed || !replace_file(path_, target_, error)) {
+            return false;
+        }
+        path_.clear();
+        return true;
+    }
+
+private:
+    void discard() noexcept
+    {
+        if (file_ != nullptr) {
+            std::fclose(file_);
+            file_ = nullptr;
+        }
+        if (!path_.empty()) {
+            std::remove(path_.c_str());
+            path_.clear();
+        }
+    }
+
+    std::string target_;
+    std::string path_;
+    std::FILE* file_ = nullptr;
+};
+
+enum class Failure { none, reading, writing };
+
+Failure convert_stream(std::FILE* in, PendingOutput& out, bool full, bool hex,
+                       std::error_code& error)
+{
+    std::vector<char> block(block_size);
+    std::string csv;
+    csv.reserve(2 * block_size);
+    append_header(csv, full, hex, native_newline);
+    MapScanner scanner(full, hex, native_newline);
+    for (;;) {
+        const std::size_t count = std::fread(block.data(), 1, block.size(), in);
+        scanner.feed({block.data(), count}, csv);
+        if (count < block.size()) {
+            if (std::ferror(in) != 0) {
+                error = last_error();
+                return Failure::reading;
+            }
+            break;
+        }
+        if (csv.size() >= block_size) {
+            if (!out.write(csv, error)) {
+                return Failure::writing;
+            }
+            csv.clear();
+        }
+    }
+    scanner.finish(csv);
+    if (!out.write(csv, error)) {
+        return Failure::writing;
+    }
+    return Failure::none;
+}
+
+}  // namespace
+
+bool convert_map_file(const std::string& in_path, const std::string& out_path,
+                      bool full, bool hex)
+{
+    errno = 0;
+    const FilePtr in(std::fopen(in_path.c_str(), "rb"));
+    if (!in) {
+        report("Error opening input file", last_error());
+        return false;
+    }
+    // Our own blocks are large; stdio's buffer would only add a copy.
+    std::setvbuf(in.get(), nullptr, _IONBF, 0);
+
+    std::error_code error;
+    PendingOutput out(out_path);
+    if (!out.open(error)) {
+        report("Error opening output file", error);
+        return false;
+    }
+    switch (convert_stream(in.get(), out, full, hex, error)) {
+    case Failure::reading:
+        report("Error reading input file", error);
+        return false;
+    case Failure::writing:
+        report("Error writing output file", error);
+        return false;
+    case Failure::none:
+        break;
+    }
+    if (!out.commit(error)) {
+        report("Error writing output file", error);
+        return false;
+    }
+    std::printf("File processing complete. Output saved to: %s\n",
+                out_path.c_str());
+    return true;
+}
+
+}  // namespace facetab

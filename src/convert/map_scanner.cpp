@@ -1,0 +1,182 @@
+#include "map_scanner.hpp"
+
+#include <array>
+#include <cstring>
+
+#include "scan_rules.hpp"
+
+namespace facetab {
+
+namespace {
+
+constexpr char to_lower(char c) noexcept
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool starts_with_ignoring_case(std::string_view text,
+                               std::string_view prefix) noexcept
+{
+    if (text.size() < prefix.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (to_lower(text[i]) != to_lower(prefix[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Matches "<head> <word> %d" from the first character of `text`, with the
+// words compared case-sensitively and white space optional between parts.
+bool scan_marker_number(std::string_view text, std::string_view head,
+                        std::string_view word, std::int32_t& number) noexcept
+{
+    Cursor cur(text);
+    if (!scan_literal(cur, head)) {
+        return false;
+    }
+    skip_space(cur);
+    return scan_literal(cur, word) && scan_int(cur, number);
+}
+
+// Opens the brush; its number is taken only when the marker's own words
+// match with their exact case, otherwise the previous number stays.
+void read_brush_marker(std::string_view text, BrushContext& context) noexcept
+{
+    context.in_brush = true;
+    std::int32_t number = 0;
+    bool found = false;
+    if (starts_with_ignoring_case(text, "// brush")) {
+        found = scan_marker_number(text, "//", "brush", number) ||
+                scan_marker_number(text, "//", "Brush", number);
+    } else if (starts_with_ignoring_case(text, "{ //brush")) {
+        found = scan_marker_number(text, "{", "//brush", number);
+    } else if (starts_with_ignoring_case(text, "; Brush")) {
+        found = scan_marker_number(text, ";", "Brush", number);
+    }
+    if (found) {
+        context.brush = number;
+    }
+}
+
+// "\"classname\" \"%[^\"]\"": the value runs to its closing quote or to the
+// end of the line; an empty value leaves the classname as it is.
+void read_classname(std::string_view text, BrushContext& context)
+{
+    Cursor cur(text);
+    if (!scan_literal(cur, "\"classname\"")) {
+        return;
+    }
+    skip_space(cur);
+    if (!scan_literal(cur, "\"")) {
+        return;
+    }
+    const std::string_view rest = cur.rest();
+    const std::string_view value = rest.substr(0, rest.find('"'));
+    if (!value.empty()) {
+        context.classname.assign(value);
+    }
+}
+
+std::string_view without_carriage_return(std::string_view line) noexcept
+{
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    return line;
+}
+
+}  // namespace
+
+bool is_brush_marker(std::string_view text) noexcept
+{
+    text = skip_space(text);
+    constexpr std::array<std::string_view, 3> prefixes = {
+        "// brush", "{ //brush", "; Brush"};
+    for (const auto prefix : prefixes) {
+        if (starts_with_ignoring_case(text, prefix)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void scan_map_line(std::string_view line, BrushContext& context,
+                   std::string& csv, bool full, bool hex,
+                   std::string_view newline)
+{
+    const std::string_view text = skip_space(line);
+    const char first = text.empty() ? '\0' : text.front();
+    const bool comment = first == ';' || first == '/';
+
+    if (comment && is_brush_marker(text)) {
+        read_brush_marker(text, context);
+    } else if (comment) {
+        // ordinary comment
+    } else if (text.find("\"classname\"") != std::string_view::npos) {
+        read_classname(text, context);
+    } else if (is_brush_marker(text)) {
+        read_brush_marker(text, context);  // "{ //brush N" lines
+    } else if (!context.in_brush || first == '{') {
+        // outside a marked brush, or the brush's opening brace
+    } else if (first == '}') {
+        context.in_brush = false;
+    } else if (convert_face_line(text, csv, context.classname, context.brush,
+                                 full, hex)) {
+        csv += newline;
+    }
+}
+
+void append_header(std::string& csv, bool full, bool hex,
+                   std::string_view newline)
+{
+    csv += header_line(full, hex);
+    csv += newline;
+}
+
+void MapScanner::scan_line(std::string_view line, std::string& csv)
+{
+    scan_map_line(line, context_, csv, full_, hex_, newline_);
+}
+
+void MapScanner::feed(std::string_view block, std::string& csv)
+{
+    while (!block.empty()) {
+        const void* found = std::memchr(block.data(), '\n', block.size());
+        if (found == nullptr) {
+            partial_line_.append(block);
+            return;
+        }
+        const auto length = static_cast<std::size_t>(
+            static_cast<const char*>(found) - block.data());
+        if (partial_line_.empty()) {
+            scan_line(without_carriage_return(block.substr(0, length)), csv);
+        } else {
+            partial_line_.append(block.data(), length);
+            scan_line(without_carriage_return(partial_line_), csv);
+            partial_line_.clear();
+        }
+        block.remove_prefix(length + 1);
+    }
+}
+
+void MapScanner::finish(std::string& csv)
+{
+    if (!partial_line_.empty()) {
+        scan_line(partial_line_, csv);
+        partial_line_.clear();
+    }
+}
+
+void convert_map_text(std::string_view map, std::string& csv, bool full,
+                      bool hex, std::string_view newline)
+{
+    append_header(csv, full, hex, newline);
+    MapScanner scanner(full, hex, newline);
+    scanner.feed(map, csv);
+    scanner.finish(csv);
+}
+
+}  // namespace facetab

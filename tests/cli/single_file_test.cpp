@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run_process.hpp"
+#include "temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using facetab::testing::list_dir;
+using facetab::testing::ProcessResult;
+using facetab::testing::read_file;
+using facetab::testing::TempDir;
+using facetab::testing::write_file;
+
+#ifdef _WIN32
+constexpr std::string_view newline = "\r\n";
+#else
+constexpr std::string_view newline = "\n";
+#endif
+
+// Lines joined with the platform's newline, as the tool writes its CSV.
+std::string lines(std::initializer_list<std::string_view> texts)
+{
+    std::string joined;
+    for (const auto text : texts) {
+        joined += text;
+        joined += newline;
+    }
+    return joined;
+}
+
+std::string fixture(std::string_view name)
+{
+    return read_file(fs::path(FACETAB_FIXTURES) / name);
+}
+
+ProcessResult facetab_in(const TempDir& dir, const std::vector<std::string>& args,
+                         const facetab::testing::ProcessLimits& limits = {})
+{
+    return facetab::testing::run_process(FACETAB_EXE, args, dir.path(), limits);
+}
+
+constexpr std::string_view usage =
+    "Facetab v1.0 by TOLVO\n"
+    "Convert only brushes of map file to csv\n"
+    "Does not work on 220 valve maps. Works best on KpRadiant maps.\n"
+    "\n"
+    "full: show everything from surface brushes, no coordinates\n"
+    "hex:  show hex values instead of flags\n"
+    "\n"
+    "Usage: facetab <filename or pattern> [full] [hex]\n";
+
+TEST(SingleFile, WrongArgumentCountPrintsUsage)
+{
+    for (const auto& args : std::vector<std::vector<std::string>>{
+             {}, {"a.map", "full", "hex", "more"}}) {
+        TempDir dir;
+        write_file(dir / "a.map", fixture("two_entities.map"));
+        const auto result = facetab_in(dir, args);
+        EXPECT_EQ(1, result.status);
+        EXPECT_EQ(usage, result.out);
+        EXPECT_EQ("", result.err);
+        EXPECT_EQ("a.map\n", list_dir(dir.path()));
+    }
+}
+
+struct LayoutCase {
+    std::vector<std::string> options;
+    std::string csv;
+};
+
+TEST(SingleFile, WritesTheLayoutTheOptionsChoose)
+{
+    const LayoutCase cases[] = {
+        {{},
+         lines({"classname,brush,texture,surf,content",
+                "worldspawn,0,base/floor,0,0", "func_wall,3,sky1,Sky,Solid"})},
+        {{"FULL"},
+         lines({"classname,brush,texture,surf,content",
+                "worldspawn,0,base/floor,0,0", "func_wall,3,sky1,Sky,Solid"})},
+        {{"full"},
+         lines({"classname,brush,texture,h_shift,v_shift,rotate,h_stretch,"
+                "v_stretch,surf,content,value",
+                "worldspawn,0,base/floor,0,0,0,1.000000,1.000000,0,0,0",
+                "func_wall,3,sky1,-7,16,90,0.500000,2.000000,Sky,Solid,10"})},
+        {{"hex"},
+         lines({"classname,brush,texture,surf_hex,content_hex",
+                "worldspawn,0,base/floor,0x0,0x0", "func_wall,3,sky1,0x4,0x1"})},
+        {{"hex", "junk"},
+         lines({"classname,brush,texture,surf_hex,content_hex",
+                "worldspawn,0,base/floor,0x0,0x0", "func_wall,3,sky1,0x4,0x1"})},
+        {{"hex", "full"},
+         lines({"classname,brush,texture,h_shift,v_shift,rotate,h_stretch,"
+                "v_stretch,surf_hex,content_hex,value",
+                "worldspawn,0,base/floor,0,0,0,1.000000,1.000000,0x0,0x0,0",
+                "func_wall,3,sky1,-7,16,90,0.500000,2.000000,0x4,0x1,10"})},
+        {{"full", "hex"},
+         lines({"classname,brush,texture,h_shift,v_shift,rotate,h_stretch,"
+                "v_stretch,surf_hex,content_hex,value",
+                "worldspawn,0,base/floor,0,0,0,1.000000,1.000000,0x0,0x0,0",
+                "func_wall,3,sky1,-7,16,90,0.500000,2.000000,0x4,0x1,10"})},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        write_file(dir / "level.map", fixture("two_entities.map"));
+        std::vector<std::string> args{"level.map"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const auto result = facetab_in(dir, args);
+        EXPECT_EQ(0, result.status);
+        EXPECT_EQ("Processing: level.map\n"
+                  "File processing complete. Output saved to: level.csv\n",
+                  result.out);
+        EXPECT_EQ("", result.err);
+        EXPECT_EQ(c.csv, read_file(dir / "level.csv"));
+        EXPECT_EQ("level.csv\nlevel.map\n", list_dir(dir.path()));
+    }
+}
+
+TEST(SingleFile, FirstArgumentIsAlwaysTheFileName)
+{
+    TempDir dir;
+    write_file(dir / "full", fixture("two_entities.map"));
+    const auto result = facetab_in(dir, {"full", "hex"});
+    EXPECT_EQ(0, result.status);
+    EXPECT_EQ(lines({"classname,brush,texture,surf_hex,content_hex",
+                     "worldspawn,0,base/floor,0x0,0x0", "func_wall,3,sky1,0x4,0x1"}),
+              read_file(dir / "full.csv"));
+}
+
+TEST(SingleFile, CsvLandsBesideTheInput)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"maps/level.map", "maps/level.csv"},
+        {"maps/level.MAP", "maps/level.MAP.csv"},
+        {"maps/level", "maps/level.csv"},
+        {"maps/level.map.bak", "maps/level.map.bak.csv"},
+        {"maps/star*name?.map", "maps/star*name?.csv"},
+    };
+    for (const auto& [input, output] : cases) {
+#ifdef _WIN32
+        if (std::string_view(input).find_first_of("*?") != std::string_view::npos) {
+            continue;  // not a valid Windows file name
+        }
+#endif
+        TempDir dir;
+        fs::create_directory(dir / "maps");
+        write_file(dir / input, fixture("two_entities.map"));
+        const auto result = facetab_in(dir, {input});
+        EXPECT_EQ(0, result.status) << input;
+        EXPECT_EQ(std::string("Processing: ") + input +
+                      "\nFile processing complete. Output saved to: " + output + "\n",
+                  result.out);
+        EXPECT_TRUE(fs::exists(dir / output)) << output;
+        EXPECT_EQ(2u, std::distance(fs::directory_iterator(dir / "maps"),
+                                    fs::directory_iterator()));
+    }
+}
+
+TEST(SingleFile, ConvertingAgainReplacesTheCsv)
+{
+    TempDir dir;
+    write_file(dir / "level.map", fixture("two_entities.map"));
+    write_file(dir / "level.csv", "old contents, longer than the new ones will be "
+                                  "................................................"
+                                  "................................................");
+    ASSERT_EQ(0, facetab_in(dir, {"level.map", "hex"}).status);
+    ASSERT_EQ(0, facetab_in(dir, {"level.map"}).status);
+    EXPECT_EQ(lines({"classname,brush,texture,surf,content",
+                     "worldspawn,0,base/floor,0,0", "func_wall,3,sky1,Sky,Solid"}),
+              read_file(dir / "level.csv"));
+    EXPECT_EQ("level.csv\nlevel.map\n", list_dir(dir.path()));
+}
+
+TEST(SingleFile, CrLfMapGivesTheSameCsvAsLfMap)
+{
+    std::string crlf;
+    for (const char c : fixture("two_entities.map")) {
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    TempDir dir;
+    write_file(dir / "lf.map", fixture("two_entities.map"));
+    write_file(dir / "crlf.map", crlf);
+    ASSERT_EQ(0, facetab_in(dir, {"lf.map", "full"}).status);
+    ASSERT_EQ(0, facetab_in(dir, {"crlf.map", "full"}).status);
+    EXPECT_EQ(read_file(dir / "lf.csv"), read_file(dir / "crlf.csv"));
+}
+
+TEST(SingleFile, MissingInputLeavesNothingBehindAndFails)
+{
+    TempDir dir;
+    write_file(dir / "gone.csv", "keep me\n");
+    const auto result = facetab_in(dir, {"gone.map"});
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ("Processing: gone.map\n", result.out);
+    EXPECT_EQ("Error opening input file: No such file or directory\n", result.err);
+    EXPECT_EQ("gone.csv\n", list_dir(dir.path()));
+    EXPECT_EQ("keep me\n", read_file(dir / "gone.csv"));
+
+    TempDir empty;
+    EXPECT_EQ(1, facetab_in(empty, {"gone.map"}).status);
+    EXPECT_EQ("", list_dir(empty.path()));
+}
+
+TEST(SingleFile, TargetThatIsADirectoryIsAnErrorAndLeavesNoTemporary)
+{
+    TempDir dir;
+    write_file(dir / "level.map", fixture("two_entities.map"));
+    fs::create_directory(dir / "level.csv");
+    const auto result = facetab_in(dir, {"level.map"});
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ("Processing: level.map\n", result.out);
+    EXPECT_EQ(0u, result.err.rfind("Error writing output file: ", 0)) << result.err;
+    EXPECT_EQ("level.csv\nlevel.map\n", list_dir(dir.path()));
+}
+
+TEST(SingleFile, TemporaryNameNeverOverwritesAnExistingFile)
+{
+    TempDir dir;
+    write_file(dir / "level.map", fixture("two_entities.map"));
+    write_file(dir / "level.csv.tmp", "someone's file\n");
+    ASSERT_EQ(0, facetab_in(dir, {"level.map"}).status);
+    EXPECT_EQ("someone's file\n", read_file(dir / "level.csv.tmp"));
+    EXPECT_EQ("level.csv\nlevel.csv.tmp\nlevel.map\n", list_dir(dir.path()));
+}
+
+TEST(SingleFile, EmptyAndMarkerlessMapsGiveTheHeaderAlone)
+{
+    for (const char* map : {"", "{\n\"classname\" \"worldspawn\"\n}\n", "\0\1\2\xff"}) {
+        TempDir dir;
+        write_file(dir / "a.map", map);
+        const auto result = facetab_in(dir, {"a.map"});
+        EXPECT_EQ(0, result.status);
+        EXPECT_EQ(lines({"classname,brush,texture,surf,content"}),
+                  read_file(dir / "a.csv"));
+    }
+}
+
+#ifndef _WIN32
+TEST(SingleFile, DirectoryAsInputIsAReadError)
+{
+    TempDir dir;
+    fs::create_directory(dir / "maps.map");
+    write_file(dir / "maps.csv", "keep me\n");
+    const auto result = facetab_in(dir, {"maps.map"});
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ("Processing: maps.map\n", result.out);
+    EXPECT_EQ("Error reading input file: Is a directory\n", result.err);
+    EXPECT_EQ("keep me\n", read_file(dir / "maps.csv"));
+    EXPECT_EQ("maps.csv\nmaps.map\n", list_dir(dir.path()));
+}
+
+TEST(SingleFile, WriteFailurePartWayKeepsTheOldCsv)
+{
+    std::string map = "// brush 1\n";
+    for (int i = 0; i < 20000; ++i) {
+        map += "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) base/floor 0 0 0 1 1 -1 -1 0\n";
+    }
+    TempDir dir;
+    write_file(dir / "big.map", map);
+    write_file(dir / "big.csv", "keep me\n");
+    facetab::testing::ProcessLimits limits;
+    limits.file_size = 64 * 1024;
+    const auto result = facetab_in(dir, {"big.map"}, limits);
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ("Processing: big.map\n", result.out);
+    EXPECT_EQ("Error writing output file: File too large\n", result.err);
+    EXPECT_EQ("keep me\n", read_file(dir / "big.csv"));
+    EXPECT_EQ("big.csv\nbig.map\n", list_dir(dir.path()));
+}
+#endif
+
+}  // namespace
