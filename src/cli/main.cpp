@@ -1,21 +1,8 @@
 #include <cstdio>
-#include <string>
 
-#include "convert.hpp"
-#include "output_name.hpp"
+#include "file_run.hpp"
+#include "pattern_run.hpp"
 #include "run_options.hpp"
-
-namespace {
-
-// Announce, name and convert one file; true when it was converted.
-bool run_single_file(const std::string& path, const facetab::RunOptions& options)
-{
-    std::printf("Processing: %s\n", path.c_str());
-    return facetab::convert_map_file(path, facetab::output_name(path),
-                                     options.full, options.hex);
-}
-
-}  // namespace
 
 int main(int argc, char* argv[])
 {
@@ -26,5 +13,8 @@ int main(int argc, char* argv[])
     }
     const facetab::RunOptions options =
         facetab::parse_run_options(argc, argv);
-    return run_single_file(argv[1], options) ? 0 : 1;
+    if (facetab::has_wildcard(argv[1])) {
+        return facetab::run_pattern(argv[1], options);
+    }
+    return facetab::run_file(argv[1], options) ? 0 : 1;
 }

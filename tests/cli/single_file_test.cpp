@@ -138,11 +138,11 @@ TEST(SingleFile, CsvLandsBesideTheInput)
         {"maps/level.MAP", "maps/level.MAP.csv"},
         {"maps/level", "maps/level.csv"},
         {"maps/level.map.bak", "maps/level.map.bak.csv"},
-        {"maps/star*name?.map", "maps/star*name?.csv"},
+        {"maps/odd name?.map", "maps/odd name?.csv"},
     };
     for (const auto& [input, output] : cases) {
 #ifdef _WIN32
-        if (std::string_view(input).find_first_of("*?") != std::string_view::npos) {
+        if (std::string_view(input).find('?') != std::string_view::npos) {
             continue;  // not a valid Windows file name
         }
 #endif

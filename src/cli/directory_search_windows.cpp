@@ -1,0 +1,35 @@
+#include <windows.h>
+
+#include "directory_search.hpp"
+
+namespace facetab {
+
+std::size_t directory_part_length(std::string_view path) noexcept
+{
+    const auto separator = path.find_last_of("/\\:");
+    return separator == std::string_view::npos ? 0 : separator + 1;
+}
+
+// The system's own search, so that the wildcard rules are the ones Windows
+// users know: case-insensitive, "*.*" matching every name.
+PatternMatches find_matching_files(std::string_view pattern)
+{
+    const std::string query(pattern);
+    const std::string directory(pattern.substr(0, directory_part_length(pattern)));
+    WIN32_FIND_DATAA entry;
+    const HANDLE search = ::FindFirstFileA(query.c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) {
+        return {};
+    }
+    PatternMatches matches;
+    matches.any_entry = true;
+    do {
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            matches.files.push_back(directory + entry.cFileName);
+        }
+    } while (::FindNextFileA(search, &entry) != 0);
+    ::FindClose(search);
+    return matches;
+}
+
+}  // namespace facetab

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string_view>
+
+#include "run_options.hpp"
+
+namespace facetab {
+
+// Only '*' makes the first argument a pattern; '?' alone does not.
+bool has_wildcard(std::string_view path) noexcept;
+
+// Convert every file the pattern matches. All matches are collected before
+// the first conversion, so CSV files the run writes are never taken as
+// inputs. Returns the exit status: 1 when nothing matched or any file was
+// not converted, 0 otherwise.
+int run_pattern(std::string_view pattern, const RunOptions& options);
+
+}  // namespace facetab
