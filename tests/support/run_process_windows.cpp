@@ -1,0 +1,117 @@
+#include <windows.h>
+
+#include <stdexcept>
+
+#include "run_process.hpp"
+#include "temp_dir.hpp"
+
+namespace facetab::testing {
+
+namespace {
+
+// Quotes one argument the way the C runtime's command-line parser reads it
+// back: backslashes are literal unless they precede a double quote.
+std::string quote_argument(const std::string& arg)
+{
+    if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) {
+        return arg;
+    }
+    std::string quoted = "\"";
+    std::size_t backslashes = 0;
+    for (const char c : arg) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == '"') {
+            quoted.append(backslashes * 2 + 1, '\\');
+        } else {
+            quoted.append(backslashes, '\\');
+        }
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, '\\');
+    quoted += '"';
+    return quoted;
+}
+
+HANDLE inheritable_file(const std::filesystem::path& path, DWORD access,
+                        DWORD disposition)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const HANDLE file =
+        ::CreateFileW(path.wstring().c_str(), access,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
+                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        throw std::runtime_error("cannot open " + path.string());
+    }
+    return file;
+}
+
+// Console text is written in text mode (CR LF); the tests compare it in
+// its LF form on every platform. CSV files are compared byte for byte.
+std::string console_text(std::string bytes)
+{
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (!(bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')) {
+            text += bytes[i];
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
+ProcessResult run_process(const std::string& program,
+                          const std::vector<std::string>& args,
+                          const std::filesystem::path& cwd,
+                          const ProcessLimits& /*limits: POSIX only*/)
+{
+    std::string command_line = quote_argument(program);
+    for (const auto& arg : args) {
+        command_line += ' ';
+        command_line += quote_argument(arg);
+    }
+
+    // Captures live outside `cwd` so that pattern runs never see them.
+    TempDir captures;
+    const auto out_path = captures / "stdout";
+    const auto err_path = captures / "stderr";
+    const HANDLE in = inheritable_file("NUL", GENERIC_READ, OPEN_EXISTING);
+    const HANDLE out = inheritable_file(out_path, GENERIC_WRITE, CREATE_ALWAYS);
+    const HANDLE err = inheritable_file(err_path, GENERIC_WRITE, CREATE_ALWAYS);
+
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process{};
+    const std::string directory = cwd.string();
+    const BOOL started = ::CreateProcessA(
+        program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
+        nullptr, directory.c_str(), &startup, &process);
+    ::CloseHandle(in);
+    ::CloseHandle(out);
+    ::CloseHandle(err);
+    if (!started) {
+        throw std::runtime_error("cannot start " + program);
+    }
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD exit_code = 0;
+    ::GetExitCodeProcess(process.hProcess, &exit_code);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+
+    ProcessResult result;
+    result.status = static_cast<int>(exit_code);
+    result.out = console_text(read_file(out_path));
+    result.err = console_text(read_file(err_path));
+    return result;
+}
+
+}  // namespace facetab::testing
