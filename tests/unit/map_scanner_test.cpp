@@ -130,6 +130,10 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"LastLineWithoutNewline",
                  "// brush 1\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) a 0 0 0 1 1 0 0 0",
                  "worldspawn,1,a,0,0\n"},
+        ScanCase{"LongLinesAreReadWhole",
+                 "\"classname\" \"" + std::string(1500, 'c') + "\"\n// brush 1\n" +
+                     face(std::string(1100, 't')),
+                 std::string(1500, 'c') + ",1," + std::string(1100, 't') + ",0,0\n"},
         ScanCase{"CommaInClassnameIsQuoted",
                  "\"classname\" \"a,b\"\n// brush 1\n" + face("t"),
                  "\"a,b\",1,t,0,0\n"},
