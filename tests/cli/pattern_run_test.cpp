@@ -284,6 +284,7 @@ TEST(PatternRun, WildcardRulesOfThePlatform)
 #endif
         {"*", {"README", "upper.MAP"}},
         {"*.MAP", {"upper.MAP"}},
+        {"u?per.*", {"upper.MAP"}},
     };
     for (const auto& c : cases) {
         TempDir dir;
