@@ -156,8 +156,8 @@ TEST(SingleFile, CsvLandsBesideTheInput)
                       "\nFile processing complete. Output saved to: " + output + "\n",
                   result.out);
         EXPECT_TRUE(fs::exists(dir / output)) << output;
-        EXPECT_EQ(2u, std::distance(fs::directory_iterator(dir / "maps"),
-                                    fs::directory_iterator()));
+        EXPECT_EQ(2, std::distance(fs::directory_iterator(dir / "maps"),
+                                   fs::directory_iterator()));
     }
 }
 
