@@ -7,9 +7,25 @@ source scripts/packages.sh
 
 need_packages cmake g++ make googletest libgtest-dev
 
+# At most six jobs: the machines are shared.
 jobs=$(nproc 2>/dev/null || echo 2)
+[ "$jobs" -le 6 ] || jobs=6
 
 echo "== native build and tests"
 cmake --preset default
 cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs"
+
+echo "== Windows build (MinGW-w64 cross) and tests under Wine"
+need_packages g++-mingw-w64-x86-64-posix wine64
+# Every run starts from a fresh Wine prefix, created by the first test;
+# the preset keeps it in build/windows/wineprefix.
+prefix=build/windows/wineprefix
+rm -rf "$prefix" "$prefix.lock"
+stop_wineserver() {
+    WINEPREFIX="$PWD/$prefix" /usr/lib/wine/wineserver64 -k 2>/dev/null || true
+}
+trap stop_wineserver EXIT
+cmake --preset windows
+cmake --build --preset windows -j "$jobs"
+ctest --preset windows -j "$jobs"

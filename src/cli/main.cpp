@@ -4,6 +4,16 @@
 #include "pattern_run.hpp"
 #include "run_options.hpp"
 
+#ifdef __MINGW32__
+// A pattern must reach main as typed, since the tool does its own search.
+// MinGW-w64 runtimes built with --enable-wildcard would expand it into
+// file names before main; this definition turns that off. (MSVC's runtime
+// expands only when linked with setargv.obj.)
+extern "C" {
+int _dowildcard = 0;
+}
+#endif
+
 int main(int argc, char* argv[])
 {
     if (!facetab::argument_count_ok(argc)) {

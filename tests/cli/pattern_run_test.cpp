@@ -1,8 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 #include "run_process.hpp"
 #include "temp_dir.hpp"
@@ -44,6 +53,38 @@ std::string converted(std::string_view input, std::string_view output)
            "\n";
 }
 
+// stdout of a pattern run with the report of each file in byte order of
+// the file names. On POSIX the run itself converts in that order and the
+// tests hold it to it; on Windows the order is the file system's (NTFS
+// sorts ignoring case, FAT keeps creation order), so only the set of
+// reports is compared there.
+std::string in_name_order(const std::string& out)
+{
+#ifdef _WIN32
+    std::vector<std::string> reports;
+    std::string rest;
+    std::istringstream text(out);
+    for (std::string line; std::getline(text, line);) {
+        line += '\n';
+        if (line.rfind("Processing: ", 0) == 0) {
+            reports.push_back(line);
+        } else if (!reports.empty() && line.rfind("File processing", 0) == 0) {
+            reports.back() += line;
+        } else {
+            rest += line;
+        }
+    }
+    std::sort(reports.begin(), reports.end());
+    std::string sorted;
+    for (const auto& report : reports) {
+        sorted += report;
+    }
+    return sorted + rest;
+#else
+    return out;
+#endif
+}
+
 TEST(PatternRun, ConvertsEveryMatchingFileInNameOrder)
 {
     TempDir dir;
@@ -54,7 +95,10 @@ TEST(PatternRun, ConvertsEveryMatchingFileInNameOrder)
     EXPECT_EQ(0, result.status);
     EXPECT_EQ("", result.err);
 #ifdef _WIN32
-    EXPECT_NE(std::string::npos, result.out.find(converted("B.map", "B.csv")));
+    // File names ignore case: writing "B.map" rewrote "b.map".
+    EXPECT_EQ(converted("a.map", "a.csv") + converted("b.map", "b.csv") +
+                  "All files processed.\n",
+              in_name_order(result.out));
 #else
     EXPECT_EQ(converted("B.map", "B.csv") + converted("a.map", "a.csv") +
                   converted("b.map", "b.csv") + "All files processed.\n",
@@ -63,7 +107,11 @@ TEST(PatternRun, ConvertsEveryMatchingFileInNameOrder)
     EXPECT_EQ("classname,brush,texture,surf_hex,content_hex" + std::string(newline) +
                   "worldspawn,1,base/floor,0x4,0x0" + std::string(newline),
               read_file(dir / "a.csv"));
+#ifdef _WIN32
+    EXPECT_EQ("a.csv\na.map\nb.csv\nb.map\nc.txt\n", list_dir(dir.path()));
+#else
     EXPECT_EQ("B.csv\nB.map\na.csv\na.map\nb.csv\nb.map\nc.txt\n", list_dir(dir.path()));
+#endif
 }
 
 TEST(PatternRun, LoneStarConvertsAnyFileButNotItsOwnCsvs)
@@ -76,7 +124,7 @@ TEST(PatternRun, LoneStarConvertsAnyFileButNotItsOwnCsvs)
     EXPECT_EQ(0, result.status);
     EXPECT_EQ(converted("a.map", "a.csv") + converted("notes.txt", "notes.txt.csv") +
                   "All files processed.\n",
-              result.out);
+              in_name_order(result.out));
     EXPECT_EQ(short_csv(), read_file(dir / "notes.txt.csv"));
     EXPECT_EQ("a.csv\na.map\nnotes.txt\nnotes.txt.csv\nsub\n", list_dir(dir.path()));
 }
@@ -120,22 +168,32 @@ TEST(PatternRun, NamesStartingWithADotMatch)
 
 TEST(PatternRun, DirectoryPartIsKeptForEachMatch)
 {
-    TempDir dir;
-    fs::create_directory(dir / "maps");
-    write_file(dir / "maps" / "a.map", one_face_map);
-    write_file(dir / "maps" / "b.map",
-               "\"classname\" \"func_door\"\n" + one_face_map);
-    write_file(dir / "a.map", "not this one\n");
-    const auto result = facetab_in(dir.path(), {"maps/*.map"});
-    EXPECT_EQ(0, result.status);
-#ifndef _WIN32
-    EXPECT_EQ(converted("maps/a.map", "maps/a.csv") +
-                  converted("maps/b.map", "maps/b.csv") + "All files processed.\n",
-              result.out);
+    // Windows takes '\\' as a directory separator too.
+    const std::pair<const char*, const char*> cases[] = {
+        {"maps/*.map", "maps/"},
+#ifdef _WIN32
+        {"maps\\*.map", "maps\\"},
 #endif
-    EXPECT_EQ(short_csv(), read_file(dir / "maps" / "a.csv"));
-    EXPECT_EQ(short_csv("func_door,1,base/floor,Sky,0"), read_file(dir / "maps" / "b.csv"));
-    EXPECT_EQ("a.map\nmaps\n", list_dir(dir.path()));
+    };
+    for (const auto& [pattern, prefix] : cases) {
+        TempDir dir;
+        fs::create_directory(dir / "maps");
+        write_file(dir / "maps" / "a.map", one_face_map);
+        write_file(dir / "maps" / "b.map",
+                   "\"classname\" \"func_door\"\n" + one_face_map);
+        write_file(dir / "a.map", "not this one\n");
+        const auto result = facetab_in(dir.path(), {pattern});
+        const std::string maps(prefix);
+        EXPECT_EQ(0, result.status) << pattern;
+        EXPECT_EQ(converted(maps + "a.map", maps + "a.csv") +
+                      converted(maps + "b.map", maps + "b.csv") +
+                      "All files processed.\n",
+                  in_name_order(result.out));
+        EXPECT_EQ(short_csv(), read_file(dir / "maps" / "a.csv"));
+        EXPECT_EQ(short_csv("func_door,1,base/floor,Sky,0"),
+                  read_file(dir / "maps" / "b.csv"));
+        EXPECT_EQ("a.map\nmaps\n", list_dir(dir.path()));
+    }
 }
 
 TEST(PatternRun, QuestionMarkAloneIsALiteralName)
@@ -145,7 +203,12 @@ TEST(PatternRun, QuestionMarkAloneIsALiteralName)
     const auto result = facetab_in(dir.path(), {"a?.map"});
     EXPECT_EQ(1, result.status);
     EXPECT_EQ("Processing: a?.map\n", result.out);
-    EXPECT_EQ(0u, result.err.rfind("Error opening input file: ", 0)) << result.err;
+#ifdef _WIN32
+    // '?' cannot be part of a Windows file name.
+    EXPECT_EQ("Error opening input file: Invalid argument\n", result.err);
+#else
+    EXPECT_EQ("Error opening input file: No such file or directory\n", result.err);
+#endif
     EXPECT_EQ("ab.map\n", list_dir(dir.path()));
 #ifndef _WIN32
     write_file(dir / "a?.map", one_face_map);
@@ -156,23 +219,42 @@ TEST(PatternRun, QuestionMarkAloneIsALiteralName)
 #endif
 }
 
-#ifndef _WIN32
+// A match that cannot be opened: a dangling link on POSIX; on Windows, a
+// file another program holds open without sharing it.
 TEST(PatternRun, OneUnreadableMatchFailsTheRunButNotTheOthers)
 {
     TempDir dir;
     write_file(dir / "a.map", one_face_map);
+#ifdef _WIN32
+    write_file(dir / "b.map", one_face_map);
+    const HANDLE held = ::CreateFileW((dir / "b.map").wstring().c_str(),
+                                      GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+#else
     fs::create_symlink("nowhere.map", dir / "b.map");  // dangling
+#endif
     write_file(dir / "c.map", one_face_map);
     const auto result = facetab_in(dir.path(), {"*.map"});
+#ifdef _WIN32
+    ::CloseHandle(held);
+#endif
     EXPECT_EQ(1, result.status);
     EXPECT_EQ(converted("a.map", "a.csv") + "Processing: b.map\n" +
                   converted("c.map", "c.csv") + "All files processed.\n",
-              result.out);
+              in_name_order(result.out));
+#ifdef _WIN32
+    EXPECT_EQ("Error opening input file: Permission denied\n", result.err);
+#else
     EXPECT_EQ("Error opening input file: No such file or directory\n", result.err);
+#endif
     EXPECT_EQ(short_csv(), read_file(dir / "c.csv"));
     EXPECT_EQ("a.csv\na.map\nb.map\nc.csv\nc.map\n", list_dir(dir.path()));
 }
 
+// Links to directories need privileges to create on Windows, where the
+// search reports them with the directory bit like any directory.
+#ifndef _WIN32
 TEST(PatternRun, LinksToDirectoriesArePassedOver)
 {
     TempDir dir;
@@ -189,21 +271,41 @@ TEST(PatternRun, LinksToDirectoriesArePassedOver)
 // "*.*" also matches names without a dot; byte-exact fnmatch on POSIX.
 TEST(PatternRun, WildcardRulesOfThePlatform)
 {
-    TempDir dir;
-    write_file(dir / "upper.MAP", one_face_map);
-    write_file(dir / "README", one_face_map);
-    const auto upper = facetab_in(dir.path(), {"*.map"});
-    const auto every = facetab_in(dir.path(), {"*.*"});
+    struct Case {
+        const char* pattern;
+        std::vector<std::string> matches;  // converted, in name order
+    };
+    const Case cases[] = {
 #ifdef _WIN32
-    EXPECT_EQ(converted("upper.MAP", "upper.MAP.csv") + "All files processed.\n",
-              upper.out);
-    EXPECT_NE(std::string::npos, every.out.find(converted("README", "README.csv")));
+        {"*.map", {"upper.MAP"}},
+        {"*.*", {"README", "upper.MAP"}},
+        {"readme*", {"README"}},
 #else
-    EXPECT_EQ(1, upper.status);
-    EXPECT_EQ("No files matching pattern found.\n", upper.out);
-    EXPECT_EQ(converted("upper.MAP", "upper.MAP.csv") + "All files processed.\n",
-              every.out);
+        {"*.map", {}},
+        {"*.*", {"upper.MAP"}},
+        {"readme*", {}},
 #endif
+        {"*", {"README", "upper.MAP"}},
+        {"*.MAP", {"upper.MAP"}},
+        {"u?per.*", {"upper.MAP"}},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        write_file(dir / "upper.MAP", one_face_map);
+        write_file(dir / "README", one_face_map);
+        const auto result = facetab_in(dir.path(), {c.pattern});
+        std::string expected = "No files matching pattern found.\n";
+        if (!c.matches.empty()) {
+            expected.clear();
+            for (const auto& name : c.matches) {
+                expected += converted(name, name + ".csv");
+            }
+            expected += "All files processed.\n";
+        }
+        EXPECT_EQ(c.matches.empty() ? 1 : 0, result.status) << c.pattern;
+        EXPECT_EQ(expected, in_name_order(result.out)) << c.pattern;
+        EXPECT_EQ("", result.err) << c.pattern;
+    }
 }
 
 }  // namespace

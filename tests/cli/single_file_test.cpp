@@ -138,14 +138,15 @@ TEST(SingleFile, CsvLandsBesideTheInput)
         {"maps/level.MAP", "maps/level.MAP.csv"},
         {"maps/level", "maps/level.csv"},
         {"maps/level.map.bak", "maps/level.map.bak.csv"},
+#ifdef _WIN32
+        // '?' is not allowed in Windows file names; '\\' separates.
+        {"maps\\level.map", "maps\\level.csv"},
+        {"maps\\odd name!.map", "maps\\odd name!.csv"},
+#else
         {"maps/odd name?.map", "maps/odd name?.csv"},
+#endif
     };
     for (const auto& [input, output] : cases) {
-#ifdef _WIN32
-        if (std::string_view(input).find('?') != std::string_view::npos) {
-            continue;  // not a valid Windows file name
-        }
-#endif
         TempDir dir;
         fs::create_directory(dir / "maps");
         write_file(dir / input, fixture("two_entities.map"));
@@ -155,8 +156,8 @@ TEST(SingleFile, CsvLandsBesideTheInput)
                       "\nFile processing complete. Output saved to: " + output + "\n",
                   result.out);
         EXPECT_TRUE(fs::exists(dir / output)) << output;
-        EXPECT_EQ(2u, std::distance(fs::directory_iterator(dir / "maps"),
-                                    fs::directory_iterator()));
+        EXPECT_EQ(2, std::distance(fs::directory_iterator(dir / "maps"),
+                                   fs::directory_iterator()));
     }
 }
 
@@ -239,8 +240,9 @@ TEST(SingleFile, EmptyAndMarkerlessMapsGiveTheHeaderAlone)
     }
 }
 
-#ifndef _WIN32
-TEST(SingleFile, DirectoryAsInputIsAReadError)
+// POSIX opens a directory and fails on the first read; the Windows C
+// runtime refuses to open it at all.
+TEST(SingleFile, DirectoryAsInputIsAnError)
 {
     TempDir dir;
     fs::create_directory(dir / "maps.map");
@@ -248,11 +250,34 @@ TEST(SingleFile, DirectoryAsInputIsAReadError)
     const auto result = facetab_in(dir, {"maps.map"});
     EXPECT_EQ(1, result.status);
     EXPECT_EQ("Processing: maps.map\n", result.out);
+#ifdef _WIN32
+    EXPECT_EQ("Error opening input file: Permission denied\n", result.err);
+#else
     EXPECT_EQ("Error reading input file: Is a directory\n", result.err);
+#endif
     EXPECT_EQ("keep me\n", read_file(dir / "maps.csv"));
     EXPECT_EQ("maps.csv\nmaps.map\n", list_dir(dir.path()));
 }
 
+// Quoted fields stay valid CSV with either newline: a carriage return
+// inside a field is quoted, and only the row ends get the platform's
+// newline.
+TEST(SingleFile, QuotedFieldsWithTheNativeNewline)
+{
+    TempDir dir;
+    write_file(dir / "q.map",
+               "\"classname\" \"a,b\"\n// brush 1\n"
+               "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) q\"x 0 0 0 1 1 0 0 0\n"
+               "\"classname\" \"x\ry\"\r\n// brush 2\r\n"
+               "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1 1 0 0 0\r\n");
+    ASSERT_EQ(0, facetab_in(dir, {"q.map"}).status);
+    EXPECT_EQ(lines({"classname,brush,texture,surf,content",
+                     "\"a,b\",1,\"q\"\"x\",0,0", "\"x\ry\",2,t,0,0"}),
+              read_file(dir / "q.csv"));
+}
+
+// Needs a file size limit, which only POSIX sets per process.
+#ifndef _WIN32
 TEST(SingleFile, WriteFailurePartWayKeepsTheOldCsv)
 {
     std::string map = "// brush 1\n";

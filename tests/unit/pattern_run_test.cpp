@@ -24,6 +24,10 @@ TEST(PatternRun, DirectoryPartEndsAtTheLastSeparator)
 #ifdef _WIN32
     EXPECT_EQ(5u, facetab::directory_part_length("maps\\*.map"));
     EXPECT_EQ(2u, facetab::directory_part_length("C:*.map"));
+#else
+    // Ordinary name characters on POSIX.
+    EXPECT_EQ(0u, facetab::directory_part_length("maps\\*.map"));
+    EXPECT_EQ(0u, facetab::directory_part_length("C:*.map"));
 #endif
 }
 
