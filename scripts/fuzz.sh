@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses (fuzz preset, clang) and runs each one for
-# a bounded time, starting from the seeds in fuzz/seeds. A crash, a
+# a bounded time, starting from the seeds in fuzz/seeds and the inputs of
+# earlier findings in fuzz/findings (replayed first). A crash, a
 # sanitizer report or a broken property fails the script, and the input
 # that caused it is printed as a hex dump and as base64 so that it can be
 # rebuilt from the log:  base64 -d > crash && ./<harness> crash
@@ -26,7 +27,8 @@ for harness in face_line map_text; do
         -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
         -dict=fuzz/map.dict -print_final_stats=1 \
         -artifact_prefix="$work/$harness/artifacts/" \
-        "$work/$harness/corpus" "fuzz/seeds/$harness" >"$work/$harness/log" 2>&1; then
+        "$work/$harness/corpus" "fuzz/seeds/$harness" $(ls -d "fuzz/findings/$harness" 2>/dev/null) \
+        >"$work/$harness/log" 2>&1; then
         status=1
         echo "!! $harness failed; the end of its log:"
         tail -n 60 "$work/$harness/log"
