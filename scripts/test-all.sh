@@ -1,15 +1,14 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite. Installs what a fresh Debian or
-# Ubuntu machine lacks.
+# Builds and runs the whole test suite, then the sanitizer suite and a
+# bounded fuzzing run. Installs what a fresh Debian or Ubuntu machine lacks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 
-need_packages cmake g++ make googletest libgtest-dev
+need_packages cmake g++ make googletest libgtest-dev clang libclang-rt-14-dev
 
-# At most six jobs: the machines are shared.
-jobs=$(nproc 2>/dev/null || echo 2)
-[ "$jobs" -le 6 ] || jobs=6
+jobs=${JOBS:-$(n=$(nproc 2>/dev/null || echo 2); echo $((n > 6 ? 6 : n)))}
+export JOBS=$jobs
 
 echo "== native build and tests"
 cmake --preset default
@@ -29,3 +28,9 @@ trap stop_wineserver EXIT
 cmake --preset windows
 cmake --build --preset windows -j "$jobs"
 ctest --preset windows -j "$jobs"
+
+echo "== tests under address and undefined behaviour sanitizers"
+bash scripts/sanitize.sh
+
+echo "== fuzzing"
+bash scripts/fuzz.sh

@@ -152,9 +152,19 @@ bool scan_float(Cursor& cur, float& value) noexcept
     float parsed = 0.0f;
     const bool hex = starts_hex_float(p, end);
     const char* const digits = hex ? p + 2 : p;
-    const auto result = std::from_chars(
-        digits, end, parsed,
-        hex ? std::chars_format::hex : std::chars_format::general);
+    const auto format = hex ? std::chars_format::hex : std::chars_format::general;
+    auto result = std::from_chars(digits, end, parsed, format);
+    if (hex && result.ec != std::errc::invalid_argument) {
+        // libstdc++ 12 reads "1p+-4" as 1p-4; strtof allows one sign after
+        // the 'p' and stops before it here, so read the digits alone.
+        for (const char* p_mark = digits; p_mark + 2 < result.ptr; ++p_mark) {
+            if ((*p_mark == 'p' || *p_mark == 'P') && p_mark[1] == '+' &&
+                p_mark[2] == '-') {
+                result = std::from_chars(digits, p_mark, parsed, format);
+                break;
+            }
+        }
+    }
     if (result.ec == std::errc::invalid_argument) {
         return false;
     }

@@ -230,7 +230,9 @@ TEST(SingleFile, TemporaryNameNeverOverwritesAnExistingFile)
 
 TEST(SingleFile, EmptyAndMarkerlessMapsGiveTheHeaderAlone)
 {
-    for (const char* map : {"", "{\n\"classname\" \"worldspawn\"\n}\n", "\0\1\2\xff"}) {
+    using namespace std::string_view_literals;
+    // string_view literals: a char pointer would cut the binary map at its NUL.
+    for (const auto map : {""sv, "{\n\"classname\" \"worldspawn\"\n}\n"sv, "\0\1\2\xff"sv}) {
         TempDir dir;
         write_file(dir / "a.map", map);
         const auto result = facetab_in(dir, {"a.map"});

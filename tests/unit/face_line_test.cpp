@@ -137,6 +137,8 @@ TEST(FaceLine, IncompleteOrForeignLinesGiveNoRow)
         "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) tex 0 0 0 1 1 0 0 x",
         "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) tex 0 0 0 1 1 1.5e 0 0",
         "( x 0 0 ) ( 64 0 0 ) ( 0 64 0 ) tex 0 0 0 1 1 0 0 0",
+        // The shift reads as 0x1 and "p+-4" is no number for v_shift.
+        "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) tex 0x1p+-4 0 0 1 1 0 0 0",
     };
     for (const char* line : rejected) {
         std::string row = "kept";

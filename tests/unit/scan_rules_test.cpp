@@ -38,6 +38,11 @@ TEST(ScanRules, FloatsReadLikeStrtof)
         {"0x1P-1", 0.5f, 6},
         {"-0x.1p4", -1.0f, 7},
         {"0XAbC", 2748.0f, 5},
+        {"0x1p+-4", 1.0f, 3},  // a second sign ends the number before the 'p'
+        {"0x1.8P-+2", 1.5f, 5},
+        {"0x1p+", 1.0f, 3},
+        {"0x1p+4", 16.0f, 6},
+        {"0x1p+-999", 1.0f, 3},
         {"3.4028236e38", inf, 12},   // rounds past FLT_MAX
         {"-1e999999999999999999", -inf, 21},
         {"1e-50", 0.0f, 5},

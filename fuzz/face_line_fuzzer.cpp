@@ -1,0 +1,144 @@
+// Fuzzes convert_face_line: any bytes as a face line, with a classname and
+// brush number taken from the input too, in all four layouts. Besides
+// surviving, every row must be one valid CSV record that fits its layout,
+// the layouts must agree with each other, a rejected line must leave the
+// buffer alone, and the number readers must match strtof and strtol.
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "convert.hpp"
+#include "csv_properties.hpp"
+#include "scan_rules.hpp"
+
+namespace {
+
+using facetab::fuzz::fail;
+using facetab::fuzz::Record;
+
+constexpr std::string_view prefix = "kept,";
+
+// %f and %d against the C library, from the first character of `line`.
+void check_number_readers(std::string_view line)
+{
+    const std::string text(line);  // NUL-terminated for the C functions
+
+    facetab::Cursor cur(line);
+    float ours = 0;
+    const bool read_float = facetab::scan_float(cur, ours);
+    char* end = nullptr;
+    const float theirs = std::strtof(text.c_str(), &end);
+    const auto their_length = static_cast<std::size_t>(end - text.c_str());
+    if (read_float != (their_length > 0)) {
+        fail("scan_float and strtof disagree on whether a number is there", line);
+    }
+    if (read_float) {
+        if (static_cast<std::size_t>(cur.pos - line.data()) != their_length) {
+            fail("scan_float and strtof read different lengths", line);
+        }
+        const bool same = std::isnan(ours)
+                              ? std::isnan(theirs)
+                              : std::memcmp(&ours, &theirs, sizeof ours) == 0;
+        if (!same) {
+            fail("scan_float and strtof read different values", line);
+        }
+    }
+
+    facetab::Cursor int_cur(line);
+    std::int32_t ours_int = 0;
+    const bool read_int = facetab::scan_int(int_cur, ours_int);
+    errno = 0;
+    const long long their_int = std::strtoll(text.c_str(), &end, 10);
+    const auto their_int_length = static_cast<std::size_t>(end - text.c_str());
+    if (read_int != (their_int_length > 0)) {
+        fail("scan_int and strtoll disagree on whether a number is there", line);
+    }
+    if (read_int) {
+        const long long clamped =
+            their_int < INT32_MIN ? INT32_MIN
+                                  : (their_int > INT32_MAX ? INT32_MAX : their_int);
+        if (static_cast<std::size_t>(int_cur.pos - line.data()) != their_int_length ||
+            ours_int != clamped) {
+            fail("scan_int and strtoll differ", line);
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::string_view input(reinterpret_cast<const char*>(data), size);
+
+    // Bytes 0-3: the brush number. Then an optional classname ended by a
+    // NUL byte; the rest is the line.
+    std::int32_t brush = -1;
+    if (input.size() >= 4) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, input.data(), 4);
+        brush = static_cast<std::int32_t>(bits);
+        input.remove_prefix(4);
+    }
+    std::string_view classname = "worldspawn";
+    const std::size_t nul = input.find('\0');
+    if (nul != std::string_view::npos && nul > 0 &&
+        input.substr(0, nul).find('\n') == std::string_view::npos) {
+        classname = input.substr(0, nul);
+        input.remove_prefix(nul + 1);
+    }
+    const std::string_view line = input;
+
+    check_number_readers(line);
+
+    std::vector<Record> layouts[4];
+    bool any_row = false;
+    for (int layout = 0; layout < 4; ++layout) {
+        const bool full = (layout & 2) != 0;
+        const bool hex = (layout & 1) != 0;
+        std::string row(prefix);
+        const bool made = facetab::convert_face_line(line, row, classname, brush, full, hex);
+        std::string again(prefix);
+        const bool made_again =
+            facetab::convert_face_line(line, again, classname, brush, full, hex);
+        if (made != made_again || row != again) {
+            fail("the same face line gave two different results", line);
+        }
+        if (layout != 0 && made != any_row) {
+            fail("one layout accepts the line and another rejects it", line);
+        }
+        any_row = made;
+        if (!made) {
+            if (row != prefix) {
+                fail("a rejected line changed the row buffer", row);
+            }
+            continue;
+        }
+        if (row.compare(0, prefix.size(), prefix) != 0) {
+            fail("the row did not keep what the buffer held", row);
+        }
+        std::string csv(facetab::header_line(full, hex));
+        csv += facetab::native_newline;
+        csv.append(row, prefix.size());
+        csv += facetab::native_newline;
+        layouts[layout] = facetab::fuzz::check_csv(csv, full, hex);
+        const Record& fields = layouts[layout].at(1);
+        if (fields[0] != classname) {
+            fail("the classname field is not the classname", fields[0]);
+        }
+        if (fields[1] != std::to_string(brush)) {
+            fail("the brush field is not the brush number", fields[1]);
+        }
+        if (line.find(fields[2]) == std::string_view::npos) {
+            fail("the texture is not taken from the line", fields[2]);
+        }
+    }
+    if (any_row) {
+        facetab::fuzz::check_layouts_agree(layouts);
+    }
+    return 0;
+}

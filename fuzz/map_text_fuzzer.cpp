@@ -1,0 +1,64 @@
+// Fuzzes the whole-map conversion: any bytes as a map, converted in memory
+// in all four layouts. Each CSV must be valid RFC 4180 with every row
+// fitting its layout, the layouts must agree row for row, the same bytes
+// must give the same CSV twice, and feeding the map to the streaming
+// scanner in blocks of any size must give the same CSV as one piece.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "convert.hpp"
+#include "csv_properties.hpp"
+#include "map_scanner.hpp"
+
+namespace {
+
+using facetab::fuzz::fail;
+using facetab::fuzz::Record;
+
+// Block sizes from a small generator seeded by the input's first byte, so
+// that a saved input replays the same cuts.
+std::string convert_in_blocks(std::string_view map, bool full, bool hex,
+                              std::uint32_t seed)
+{
+    std::string csv;
+    facetab::append_header(csv, full, hex, facetab::native_newline);
+    facetab::MapScanner scanner(full, hex, facetab::native_newline);
+    std::uint32_t state = seed * 2654435761u + 1u;
+    while (!map.empty()) {
+        state = state * 1103515245u + 12345u;
+        const std::size_t block = 1 + (state >> 16) % 97;
+        const std::string_view piece = map.substr(0, block);
+        scanner.feed(piece, csv);
+        map.remove_prefix(piece.size());
+    }
+    scanner.finish(csv);
+    return csv;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view map(reinterpret_cast<const char*>(data), size);
+    const std::uint32_t seed = size > 0 ? data[0] : 0;
+
+    std::vector<Record> layouts[4];
+    for (int layout = 0; layout < 4; ++layout) {
+        const bool full = (layout & 2) != 0;
+        const bool hex = (layout & 1) != 0;
+        std::string csv;
+        facetab::convert_map_text(map, csv, full, hex);
+        std::string again;
+        facetab::convert_map_text(map, again, full, hex);
+        if (csv != again) {
+            fail("the same map gave two different CSVs", map);
+        }
+        if (convert_in_blocks(map, full, hex, seed) != csv) {
+            fail("block boundaries changed the CSV", map);
+        }
+        layouts[layout] = facetab::fuzz::check_csv(csv, full, hex);
+    }
+    facetab::fuzz::check_layouts_agree(layouts);
+    return 0;
+}

@@ -1,0 +1,238 @@
+// Faults from outside, end to end: output that cannot be written or only
+// partly, input that cannot be read, and inputs no editor would write
+// (huge lines, random bytes). Each must end in a clear error or a valid
+// CSV, and a failed run must leave no partial CSV and keep an old one.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "csv_properties.hpp"
+#include "run_process.hpp"
+#include "temp_dir.hpp"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+using facetab::testing::list_dir;
+using facetab::testing::ProcessLimits;
+using facetab::testing::ProcessResult;
+using facetab::testing::read_file;
+using facetab::testing::TempDir;
+using facetab::testing::write_file;
+
+#ifdef _WIN32
+constexpr std::string_view newline = "\r\n";
+#else
+constexpr std::string_view newline = "\n";
+#endif
+
+ProcessResult facetab_in(const TempDir& dir, const std::vector<std::string>& args,
+                         const ProcessLimits& limits = {})
+{
+    return facetab::testing::run_process(FACETAB_EXE, args, dir.path(), limits);
+}
+
+std::string face_line(std::string_view texture, int content, int surface)
+{
+    return "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) " + std::string(texture) +
+           " 0 0 0 1 1 " + std::to_string(content) + " " +
+           std::to_string(surface) + " 0\n";
+}
+
+std::string marked_brush(int number, std::string_view face)
+{
+    return "// brush " + std::to_string(number) + "\n{\n" + std::string(face) + "}\n";
+}
+
+// Parses the CSV as RFC 4180 and checks that every record has as many
+// fields as the header.
+std::vector<facetab::fuzz::Record> csv_records(std::string_view csv)
+{
+    std::vector<facetab::fuzz::Record> records;
+    std::string why;
+    EXPECT_TRUE(facetab::fuzz::parse_csv(csv, newline, records, why)) << why;
+    EXPECT_FALSE(records.empty());
+    for (const auto& record : records) {
+        EXPECT_EQ(records.front().size(), record.size());
+    }
+    return records;
+}
+
+#ifndef _WIN32
+
+struct WriteFailureCase {
+    const char* name;
+    int brushes;           // faces with every flag set: long rows
+    long long size_limit;  // RLIMIT_FSIZE for the run; it caps the captured
+                           // stdout and stderr files too
+    bool old_csv;          // a CSV from an earlier run is in place
+};
+
+// Both failure points: a write part way through a CSV larger than the
+// write blocks, and the final flush of a CSV that fits in one block.
+TEST(Faults, WriteFailureLeavesNoPartialCsvAndKeepsTheOldOne)
+{
+    const WriteFailureCase cases[] = {
+        {"mid-stream, old csv", 20000, 64 * 1024, true},
+        {"mid-stream, no csv", 20000, 64 * 1024, false},
+        {"final flush, old csv", 3, 256, true},
+        {"final flush, no csv", 3, 256, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string map;
+        for (int i = 0; i < c.brushes; ++i) {
+            map += marked_brush(i, face_line("base/floor", -1, -1));
+        }
+        TempDir dir;
+        write_file(dir / "big.map", map);
+        if (c.old_csv) {
+            write_file(dir / "big.csv", "keep me\n");
+        }
+        ProcessLimits limits;
+        limits.file_size = c.size_limit;
+        const auto result = facetab_in(dir, {"big.map", "full"}, limits);
+        EXPECT_EQ(1, result.status);
+        EXPECT_EQ("Processing: big.map\n", result.out);
+        EXPECT_EQ("Error writing output file: File too large\n", result.err);
+        if (c.old_csv) {
+            EXPECT_EQ("keep me\n", read_file(dir / "big.csv"));
+            EXPECT_EQ("big.csv\nbig.map\n", list_dir(dir.path()));
+        } else {
+            EXPECT_EQ("big.map\n", list_dir(dir.path()));
+        }
+    }
+}
+
+// Opening succeeds, reading fails: /proc/self/mem has nothing mapped at
+// offset 0, so the first read gives EIO, for root too. The link lets the
+// CSV land in the scratch directory.
+TEST(Faults, InputThatCannotBeReadIsAnErrorAndKeepsTheOldCsv)
+{
+    TempDir dir;
+    fs::create_symlink("/proc/self/mem", dir / "mem.map");
+    write_file(dir / "mem.csv", "keep me\n");
+    const auto result = facetab_in(dir, {"mem.map"});
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ("Processing: mem.map\n", result.out);
+    EXPECT_EQ("Error reading input file: Input/output error\n", result.err);
+    EXPECT_EQ("keep me\n", read_file(dir / "mem.csv"));
+    EXPECT_EQ("mem.csv\nmem.map\n", list_dir(dir.path()));
+}
+
+TEST(Faults, InputWithoutReadPermissionIsAnOpenError)
+{
+    TempDir dir;
+    write_file(dir / "secret.map", marked_brush(1, face_line("a", 0, 0)));
+    fs::permissions(dir / "secret.map", fs::perms::none);
+    if (::access((dir / "secret.map").c_str(), R_OK) == 0) {
+        GTEST_SKIP() << "permission bits do not stop this user (root)";
+    }
+    const auto result = facetab_in(dir, {"secret.map"});
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ("Processing: secret.map\n", result.out);
+    EXPECT_EQ("Error opening input file: Permission denied\n", result.err);
+    EXPECT_EQ("secret.map\n", list_dir(dir.path()));
+}
+
+// /proc takes no new files, whoever asks, so a map there has a CSV
+// location that cannot be written even when running as root.
+TEST(Faults, OutputLocationThatCannotBeWrittenIsAnError)
+{
+    TempDir dir;
+    const auto result = facetab_in(dir, {"/proc/version"});
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ("Processing: /proc/version\n", result.out);
+    EXPECT_EQ(0u, result.err.rfind("Error opening output file: ", 0)) << result.err;
+    EXPECT_FALSE(fs::exists("/proc/version.csv"));
+    EXPECT_EQ("", list_dir(dir.path()));
+}
+
+TEST(Faults, ReadOnlyDirectoryIsAnErrorAndKeepsTheOldCsv)
+{
+    TempDir dir;
+    fs::create_directory(dir / "maps");
+    write_file(dir / "maps" / "level.map", marked_brush(1, face_line("a", 0, 0)));
+    write_file(dir / "maps" / "level.csv", "keep me\n");
+    fs::permissions(dir / "maps", fs::perms::owner_read | fs::perms::owner_exec);
+    const bool stopped = ::access((dir / "maps").c_str(), W_OK) != 0;
+    if (!stopped) {
+        fs::permissions(dir / "maps", fs::perms::owner_all);
+        GTEST_SKIP() << "permission bits do not stop this user (root); "
+                        "OutputLocationThatCannotBeWrittenIsAnError covers it";
+    }
+    const auto result = facetab_in(dir, {"maps/level.map"});
+    fs::permissions(dir / "maps", fs::perms::owner_all);
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ("Processing: maps/level.map\n", result.out);
+    EXPECT_EQ("Error opening output file: Permission denied\n", result.err);
+    EXPECT_EQ("keep me\n", read_file(dir / "maps" / "level.csv"));
+    EXPECT_EQ("level.csv\nlevel.map\n", list_dir(dir / "maps"));
+}
+
+#endif  // !_WIN32
+
+// A 100 MB line, as a face with a huge texture name inside a marked brush
+// and as plain junk with no newline at the end: read whole, no hang.
+TEST(Faults, HundredMegabyteLine)
+{
+    const std::string texture(100u << 20, 't');
+    const std::string header = "classname,brush,texture,surf,content";
+
+    TempDir dir;
+    write_file(dir / "face.map", marked_brush(7, face_line(texture, 1, 4)));
+    write_file(dir / "junk.map", "// brush 8\n{\n" + std::string(100u << 20, '('));
+
+    const auto face = facetab_in(dir, {"face.map"});
+    EXPECT_EQ(0, face.status);
+    EXPECT_EQ("", face.err);
+    const std::string expected = header + std::string(newline) + "worldspawn,7," +
+                                 texture + ",Sky,Solid" + std::string(newline);
+    EXPECT_TRUE(read_file(dir / "face.csv") == expected);
+
+    const auto junk = facetab_in(dir, {"junk.map"});
+    EXPECT_EQ(0, junk.status);
+    EXPECT_EQ("", junk.err);
+    EXPECT_EQ(header + std::string(newline), read_file(dir / "junk.csv"));
+}
+
+// Random bytes (a fixed seed, so a failure replays) between marked
+// brushes: every layout gives valid CSV holding exactly the real faces.
+TEST(Faults, RandomBinaryBytesGiveValidCsv)
+{
+    std::mt19937 random(20240601u);
+    std::string map;
+    constexpr int brushes = 64;
+    for (int i = 0; i < brushes; ++i) {
+        for (int j = 0; j < 16 * 1024; ++j) {
+            map += static_cast<char>(random() & 0xffu);
+        }
+        map += "\n" + marked_brush(i, face_line("base/floor", 1, 4));
+    }
+    TempDir dir;
+    write_file(dir / "noise.map", map);
+    for (const auto& options : std::vector<std::vector<std::string>>{
+             {}, {"full"}, {"hex"}, {"full", "hex"}}) {
+        std::vector<std::string> args{"noise.map"};
+        args.insert(args.end(), options.begin(), options.end());
+        const auto result = facetab_in(dir, args);
+        EXPECT_EQ(0, result.status);
+        EXPECT_EQ("", result.err);
+        const auto records = csv_records(read_file(dir / "noise.csv"));
+        ASSERT_EQ(brushes + 1u, records.size());
+        for (std::size_t i = 1; i < records.size(); ++i) {
+            EXPECT_EQ(std::to_string(i - 1), records[i].at(1));
+            EXPECT_EQ("base/floor", records[i].at(2));
+        }
+    }
+}
+
+}  // namespace
