@@ -47,43 +47,6 @@ char* write_hex(char* out, std::int32_t flags) noexcept
     return std::to_chars(out, out + 8, static_cast<std::uint32_t>(flags), 16).ptr;
 }
 
-// Room "%.6f" needs for any float: 39 integer digits, sign, point and 6
-// decimals, or "nan" / "-inf".
-constexpr std::size_t stretch_bound = 48;
-
-// "%.6f" of the float widened to double, as to_chars prints it; NaN
-// prints unsigned. The float times 10^6 is exact in a double (24 + 14
-// significant bits), so rounding that product to an integer in the
-// default round-to-nearest-even mode is exactly the rounding to six
-// decimals; values too large for that take the general printer.
-char* write_stretch(char* out, float stretch) noexcept
-{
-    if (std::isnan(stretch)) {
-        return write_text(out, "nan");
-    }
-    const double scaled = static_cast<double>(stretch) * 1e6;
-    constexpr double exact_limit = 9007199254740992.0;  // 2^53
-    if (!(std::fabs(scaled) < exact_limit)) {
-        return std::to_chars(out, out + stretch_bound,
-                             static_cast<double>(stretch),
-                             std::chars_format::fixed, 6)
-            .ptr;
-    }
-    if (std::signbit(stretch)) {
-        *out++ = '-';
-    }
-    const auto millionths =
-        static_cast<std::uint64_t>(std::fabs(std::nearbyint(scaled)));
-    out = std::to_chars(out, out + 20, millionths / 1000000).ptr;
-    *out++ = '.';
-    auto fraction = static_cast<std::uint32_t>(millionths % 1000000);
-    for (int digit = 5; digit >= 0; --digit) {
-        out[digit] = static_cast<char>('0' + fraction % 10);
-        fraction /= 10;
-    }
-    return out + 6;
-}
-
 // Room a row needs at most besides its two text fields.
 constexpr std::size_t fixed_row_bound =
     11 + 3 * 11 + 2 * stretch_bound + 2 * flag_names_bound + 11 + 16;
@@ -127,6 +90,39 @@ char* write_face_row(char* out, const FaceFields& face,
 }
 
 }  // namespace
+
+// "%.6f" of the float widened to double, as to_chars prints it; NaN
+// prints unsigned. The float times 10^6 is exact in a double (24 + 14
+// significant bits), so rounding that product to an integer in the
+// default round-to-nearest-even mode is exactly the rounding to six
+// decimals; values too large for that take the general printer.
+char* write_stretch(char* out, float stretch) noexcept
+{
+    if (std::isnan(stretch)) {
+        return write_text(out, "nan");
+    }
+    const double scaled = static_cast<double>(stretch) * 1e6;
+    constexpr double exact_limit = 9007199254740992.0;  // 2^53
+    if (!(std::fabs(scaled) < exact_limit)) {
+        return std::to_chars(out, out + stretch_bound,
+                             static_cast<double>(stretch),
+                             std::chars_format::fixed, 6)
+            .ptr;
+    }
+    if (std::signbit(stretch)) {
+        *out++ = '-';
+    }
+    const auto millionths =
+        static_cast<std::uint64_t>(std::fabs(std::nearbyint(scaled)));
+    out = std::to_chars(out, out + 20, millionths / 1000000).ptr;
+    *out++ = '.';
+    auto fraction = static_cast<std::uint32_t>(millionths % 1000000);
+    for (int digit = 5; digit >= 0; --digit) {
+        out[digit] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    return out + 6;
+}
 
 bool parse_face_line(std::string_view line, FaceFields& face) noexcept
 {

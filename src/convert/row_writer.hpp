@@ -35,4 +35,11 @@ inline constexpr std::size_t flag_names_bound = 320;
 char* write_surface_flag_names(std::int32_t flags, char* out) noexcept;
 char* write_content_flag_names(std::int32_t flags, char* out) noexcept;
 
+// Room "%.6f" needs for any float: 39 integer digits, sign, point and 6
+// decimals, or "nan" / "-inf".
+inline constexpr std::size_t stretch_bound = 48;
+
+// A stretch as "%.6f" prints the float widened to double; NaN unsigned.
+char* write_stretch(char* out, float stretch) noexcept;
+
 }  // namespace facetab
