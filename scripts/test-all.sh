@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
 
-need_packages cmake g++ make googletest libgtest-dev clang libclang-rt-14-dev
+need_packages cmake g++ make googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
 
 jobs=${JOBS:-$(n=$(nproc 2>/dev/null || echo 2); echo $((n > 6 ? 6 : n)))}
 export JOBS=$jobs
@@ -34,3 +34,10 @@ bash scripts/sanitize.sh
 
 echo "== fuzzing"
 bash scripts/fuzz.sh
+
+# The benchmark itself is long; CI only checks that it builds and runs,
+# on a small generated map.
+echo "== benchmark smoke run"
+cmake --preset bench
+cmake --build --preset bench -j "$jobs"
+build/bench/bench/facetab_bench --map_mb=1 --benchmark_min_time=0.01

@@ -1,6 +1,7 @@
 #include "csv_layouts.hpp"
 
 #include "convert.hpp"
+#include "row_writer.hpp"
 
 namespace facetab {
 
@@ -16,20 +17,50 @@ std::string_view header_line(bool full, bool hex) noexcept
                : "classname,brush,texture,surf,content";
 }
 
-void append_csv_field(std::string& out, std::string_view field)
-{
-    if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out += field;
-        return;
+namespace {
+
+// Characters that make a field quoted, as a table: the test runs over
+// every classname and texture of every row.
+struct QuotingTable {
+    bool needs[256] = {};
+    constexpr QuotingTable() noexcept
+    {
+        needs[static_cast<unsigned char>(',')] = true;
+        needs[static_cast<unsigned char>('"')] = true;
+        needs[static_cast<unsigned char>('\r')] = true;
+        needs[static_cast<unsigned char>('\n')] = true;
     }
-    out += '"';
+};
+constexpr QuotingTable quoting;
+
+}  // namespace
+
+char* write_csv_field(char* out, std::string_view field) noexcept
+{
+    bool quote = false;
+    for (const char c : field) {
+        quote |= quoting.needs[static_cast<unsigned char>(c)];
+    }
+    if (!quote) {
+        return write_text(out, field);
+    }
+    *out++ = '"';
     for (const char c : field) {
         if (c == '"') {
-            out += '"';
+            *out++ = '"';
         }
-        out += c;
+        *out++ = c;
     }
-    out += '"';
+    *out++ = '"';
+    return out;
+}
+
+void append_csv_field(std::string& out, std::string_view field)
+{
+    const std::size_t old_size = out.size();
+    out.resize(old_size + csv_field_bound(field));
+    char* const end = write_csv_field(&out[old_size], field);
+    out.resize(static_cast<std::size_t>(end - out.data()));
 }
 
 }  // namespace facetab

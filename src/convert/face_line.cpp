@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "convert.hpp"
-#include "csv_layouts.hpp"
+#include "fast_numbers.hpp"
+#include "row_writer.hpp"
 #include "scan_rules.hpp"
 
 namespace facetab {
@@ -14,67 +16,132 @@ namespace facetab {
 namespace {
 
 // "( %f %f %f )" with white space allowed (and optional) around each part.
+// The coordinates are checked but never converted: nothing writes them.
 bool scan_point(Cursor& cur) noexcept
 {
-    float ignored = 0;
     skip_space(cur);
-    if (!scan_literal(cur, "(")) {
+    if (cur.at_end() || *cur.pos != '(') {
         return false;
     }
-    for (int axis = 0; axis < 3; ++axis) {
-        if (!scan_float(cur, ignored)) {
-            return false;
-        }
+    ++cur.pos;
+    if (!skip_float(cur) || !skip_float(cur) || !skip_float(cur)) {
+        return false;
     }
     skip_space(cur);
-    return scan_literal(cur, ")");
-}
-
-template <typename Number>
-void append_number(std::string& out, Number number)
-{
-    char text[16];
-    const auto result = std::to_chars(text, text + sizeof text, number);
-    out.append(text, result.ptr);
-}
-
-void append_hex(std::string& out, std::int32_t flags)
-{
-    char text[8];
-    const auto result = std::to_chars(
-        text, text + sizeof text, static_cast<std::uint32_t>(flags), 16);
-    out += "0x";
-    out.append(text, result.ptr);
-}
-
-// "%.6f" of the value widened to double; NaN prints unsigned.
-void append_stretch(std::string& out, float stretch)
-{
-    if (std::isnan(stretch)) {
-        out += "nan";
-        return;
+    if (cur.at_end() || *cur.pos != ')') {
+        return false;
     }
-    // Largest float in fixed notation: 39 digits, sign, point and 6 decimals.
-    char text[64];
-    const auto result =
-        std::to_chars(text, text + sizeof text, static_cast<double>(stretch),
-                      std::chars_format::fixed, 6);
-    out.append(text, result.ptr);
+    ++cur.pos;
+    return true;
+}
+
+char* write_int(char* out, std::int32_t number) noexcept
+{
+    return std::to_chars(out, out + 11, number).ptr;
+}
+
+char* write_hex(char* out, std::int32_t flags) noexcept
+{
+    *out++ = '0';
+    *out++ = 'x';
+    return std::to_chars(out, out + 8, static_cast<std::uint32_t>(flags), 16).ptr;
+}
+
+// Room a row needs at most besides its two text fields.
+constexpr std::size_t fixed_row_bound =
+    11 + 3 * 11 + 2 * stretch_bound + 2 * flag_names_bound + 11 + 16;
+
+char* write_face_row(char* out, const FaceFields& face,
+                     std::string_view classname, std::int32_t brush, bool full,
+                     bool hex, std::string_view line_end) noexcept
+{
+    out = write_csv_field(out, classname);
+    *out++ = ',';
+    out = write_int(out, brush);
+    *out++ = ',';
+    out = write_csv_field(out, face.texture);
+    *out++ = ',';
+    if (full) {
+        out = write_int(out, truncate_to_int32(face.h_shift));
+        *out++ = ',';
+        out = write_int(out, truncate_to_int32(face.v_shift));
+        *out++ = ',';
+        out = write_int(out, truncate_to_int32(face.rotate));
+        *out++ = ',';
+        out = write_stretch(out, face.h_stretch);
+        *out++ = ',';
+        out = write_stretch(out, face.v_stretch);
+        *out++ = ',';
+    }
+    if (hex) {
+        out = write_hex(out, face.surface);
+        *out++ = ',';
+        out = write_hex(out, face.content);
+    } else {
+        out = write_surface_flag_names(face.surface, out);
+        *out++ = ',';
+        out = write_content_flag_names(face.content, out);
+    }
+    if (full) {
+        *out++ = ',';
+        out = write_int(out, face.value);
+    }
+    return write_text(out, line_end);
 }
 
 }  // namespace
 
+// "%.6f" of the float widened to double, as to_chars prints it; NaN
+// prints unsigned. The float times 10^6 is exact in a double (24 + 14
+// significant bits), so rounding that product to an integer in the
+// default round-to-nearest-even mode is exactly the rounding to six
+// decimals; values too large for that take the general printer.
+char* write_stretch(char* out, float stretch) noexcept
+{
+    if (std::isnan(stretch)) {
+        return write_text(out, "nan");
+    }
+    const double scaled = static_cast<double>(stretch) * 1e6;
+    constexpr double exact_limit = 9007199254740992.0;  // 2^53
+    if (!(std::fabs(scaled) < exact_limit)) {
+        return std::to_chars(out, out + stretch_bound,
+                             static_cast<double>(stretch),
+                             std::chars_format::fixed, 6)
+            .ptr;
+    }
+    if (std::signbit(stretch)) {
+        *out++ = '-';
+    }
+    const auto millionths =
+        static_cast<std::uint64_t>(std::fabs(std::nearbyint(scaled)));
+    out = std::to_chars(out, out + 20, millionths / 1000000).ptr;
+    *out++ = '.';
+    auto fraction = static_cast<std::uint32_t>(millionths % 1000000);
+    for (int digit = 5; digit >= 0; --digit) {
+        out[digit] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    return out + 6;
+}
+
 bool parse_face_line(std::string_view line, FaceFields& face) noexcept
 {
+    if (parse_plain_face_line(line, face)) {
+        return true;
+    }
     Cursor cur(line);
     FaceFields parsed;
     const bool matched =
         scan_point(cur) && scan_point(cur) && scan_point(cur) &&
-        scan_token(cur, parsed.texture) && scan_float(cur, parsed.h_shift) &&
-        scan_float(cur, parsed.v_shift) && scan_float(cur, parsed.rotate) &&
-        scan_float(cur, parsed.h_stretch) &&
-        scan_float(cur, parsed.v_stretch) && scan_int(cur, parsed.content) &&
-        scan_int(cur, parsed.surface) && scan_int(cur, parsed.value);
+        scan_token_fast(cur, parsed.texture) &&
+        scan_float_fast(cur, parsed.h_shift) &&
+        scan_float_fast(cur, parsed.v_shift) &&
+        scan_float_fast(cur, parsed.rotate) &&
+        scan_float_fast(cur, parsed.h_stretch) &&
+        scan_float_fast(cur, parsed.v_stretch) &&
+        scan_int_fast(cur, parsed.content) &&
+        scan_int_fast(cur, parsed.surface) &&
+        scan_int_fast(cur, parsed.value);
     if (matched) {
         face = parsed;
     }
@@ -93,51 +160,45 @@ std::int32_t truncate_to_int32(float value) noexcept
 
 void append_face_row(const FaceFields& face, std::string& row,
                      std::string_view classname, std::int32_t brush,
-                     bool full, bool hex)
+                     bool full, bool hex, std::string_view line_end)
 {
-    append_csv_field(row, classname);
-    row += ',';
-    append_number(row, brush);
-    row += ',';
-    append_csv_field(row, face.texture);
-    row += ',';
-    if (full) {
-        append_number(row, truncate_to_int32(face.h_shift));
-        row += ',';
-        append_number(row, truncate_to_int32(face.v_shift));
-        row += ',';
-        append_number(row, truncate_to_int32(face.rotate));
-        row += ',';
-        append_stretch(row, face.h_stretch);
-        row += ',';
-        append_stretch(row, face.v_stretch);
-        row += ',';
+    const std::size_t bound = csv_field_bound(classname) +
+                              csv_field_bound(face.texture) + fixed_row_bound +
+                              line_end.size();
+    // Ordinary rows are built on the stack and appended in one copy; rows
+    // with very long names are built in place at the end of `row`.
+    constexpr std::size_t stack_size = 2048;
+    if (bound <= stack_size) {
+        char text[stack_size];
+        const char* const end =
+            write_face_row(text, face, classname, brush, full, hex, line_end);
+        row.append(text, static_cast<std::size_t>(end - text));
+        return;
     }
-    if (hex) {
-        append_hex(row, face.surface);
-        row += ',';
-        append_hex(row, face.content);
-    } else {
-        surface_flag_names(face.surface, row);
-        row += ',';
-        content_flag_names(face.content, row);
+    const std::size_t old_size = row.size();
+    row.resize(old_size + bound);
+    char* const end = write_face_row(&row[old_size], face, classname, brush,
+                                     full, hex, line_end);
+    row.resize(static_cast<std::size_t>(end - row.data()));
+}
+
+bool convert_face_line(std::string_view line, std::string& row,
+                       std::string_view classname, std::int32_t brush,
+                       bool full, bool hex, std::string_view line_end)
+{
+    FaceFields face;
+    if (!parse_face_line(line, face)) {
+        return false;
     }
-    if (full) {
-        row += ',';
-        append_number(row, face.value);
-    }
+    append_face_row(face, row, classname, brush, full, hex, line_end);
+    return true;
 }
 
 bool convert_face_line(std::string_view line, std::string& row,
                        std::string_view classname, std::int32_t brush,
                        bool full, bool hex)
 {
-    FaceFields face;
-    if (!parse_face_line(line, face)) {
-        return false;
-    }
-    append_face_row(face, row, classname, brush, full, hex);
-    return true;
+    return convert_face_line(line, row, classname, brush, full, hex, {});
 }
 
 }  // namespace facetab

@@ -23,12 +23,25 @@ struct FaceFields {
 // under scanf rules. Anything after the face value is ignored.
 bool parse_face_line(std::string_view line, FaceFields& face) noexcept;
 
+// The same for a line in the layout editors write (each field a separate
+// run of non-space characters, every number plain), read in one pass over
+// the whole line. False means "not decided here", not "no face line":
+// the caller then reads the line field by field.
+bool parse_plain_face_line(std::string_view line, FaceFields& face) noexcept;
+
 // Truncate toward zero; infinities, NaN and values whose truncation leaves
 // the int32 range give INT32_MIN.
 std::int32_t truncate_to_int32(float value) noexcept;
 
+// Append the row of `face` in the chosen layout, followed by `line_end`.
 void append_face_row(const FaceFields& face, std::string& row,
                      std::string_view classname, std::int32_t brush,
-                     bool full, bool hex);
+                     bool full, bool hex, std::string_view line_end = {});
+
+// convert_face_line that also appends `line_end` after a row, in the same
+// copy.
+bool convert_face_line(std::string_view line, std::string& row,
+                       std::string_view classname, std::int32_t brush,
+                       bool full, bool hex, std::string_view line_end);
 
 }  // namespace facetab

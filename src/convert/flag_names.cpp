@@ -1,4 +1,5 @@
 #include "convert.hpp"
+#include "row_writer.hpp"
 
 #include <array>
 #include <cstdint>
@@ -9,6 +10,20 @@ namespace facetab {
 namespace {
 
 using FlagTable = std::array<std::string_view, 32>;
+
+// Index of the lowest set bit of a non-zero word.
+inline std::size_t lowest_bit(std::uint32_t bits) noexcept
+{
+#if defined(__GNUC__) || defined(__clang__)
+    return static_cast<std::size_t>(__builtin_ctz(bits));
+#else
+    std::size_t bit = 0;
+    for (; (bits & 1u) == 0; bits >>= 1) {
+        ++bit;
+    }
+    return bit;
+#endif
+}
 
 // One name per bit, bit 0 first. Bits with no meaning of their own are
 // named after their mask so that no set bit goes unreported.
@@ -34,28 +49,45 @@ constexpr FlagTable content_names = {
     "translucent", "Ladder",       "Cont_0x40000000", "Cont_0x80000000",
 };
 
-void append_flag_names(const FlagTable& names, std::int32_t flags,
-                       std::string& out)
+// Set bits are visited lowest first by clearing them one at a time, and
+// each name is copied with its known length.
+char* write_flag_names(const FlagTable& names, std::int32_t flags,
+                       char* out) noexcept
 {
     auto bits = static_cast<std::uint32_t>(flags);
     if (bits == 0) {
-        out += '0';
-        return;
+        *out++ = '0';
+        return out;
     }
-    bool first = true;
-    for (std::size_t bit = 0; bits != 0; ++bit, bits >>= 1) {
-        if ((bits & 1u) == 0) {
-            continue;
+    for (;;) {
+        out = write_text(out, names[lowest_bit(bits)]);
+        bits &= bits - 1;
+        if (bits == 0) {
+            return out;
         }
-        if (!first) {
-            out += '&';
-        }
-        out += names[bit];
-        first = false;
+        *out++ = '&';
     }
 }
 
+void append_flag_names(const FlagTable& names, std::int32_t flags,
+                       std::string& out)
+{
+    char text[flag_names_bound];
+    const char* const end = write_flag_names(names, flags, text);
+    out.append(text, static_cast<std::size_t>(end - text));
+}
+
 }  // namespace
+
+char* write_surface_flag_names(std::int32_t flags, char* out) noexcept
+{
+    return write_flag_names(surface_names, flags, out);
+}
+
+char* write_content_flag_names(std::int32_t flags, char* out) noexcept
+{
+    return write_flag_names(content_names, flags, out);
+}
 
 void surface_flag_names(std::int32_t flags, std::string& out)
 {

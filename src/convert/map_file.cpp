@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -14,8 +15,13 @@ namespace facetab {
 
 namespace {
 
-// Input is read, and output written, in blocks of this size.
+// Input is read in blocks of this size and handed to the scanner in
+// slices; the CSV is written whenever it holds a flush's worth. Memory
+// stays the same whatever the size of the map: one input block, about one
+// flush of CSV plus the rows of one slice, and the longest line.
 constexpr std::size_t block_size = std::size_t{1} << 20;
+constexpr std::size_t slice_size = std::size_t{64} << 10;
+constexpr std::size_t flush_size = std::size_t{256} << 10;
 
 struct FileCloser {
     void operator()(std::FILE* file) const noexcept { std::fclose(file); }
@@ -117,24 +123,26 @@ Failure convert_stream(std::FILE* in, PendingOutput& out, bool full, bool hex,
 {
     std::vector<char> block(block_size);
     std::string csv;
-    csv.reserve(2 * block_size);
+    csv.reserve(2 * flush_size);
     append_header(csv, full, hex, native_newline);
     MapScanner scanner(full, hex, native_newline);
     for (;;) {
         const std::size_t count = std::fread(block.data(), 1, block.size(), in);
-        scanner.feed({block.data(), count}, csv);
+        for (std::size_t at = 0; at < count; at += slice_size) {
+            scanner.feed({block.data() + at, std::min(slice_size, count - at)}, csv);
+            if (csv.size() >= flush_size) {
+                if (!out.write(csv, error)) {
+                    return Failure::writing;
+                }
+                csv.clear();
+            }
+        }
         if (count < block.size()) {
             if (std::ferror(in) != 0) {
                 error = last_error();
                 return Failure::reading;
             }
             break;
-        }
-        if (csv.size() >= block_size) {
-            if (!out.write(csv, error)) {
-                return Failure::writing;
-            }
-            csv.clear();
         }
     }
     scanner.finish(csv);

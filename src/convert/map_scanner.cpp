@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "face_line.hpp"
 #include "scan_rules.hpp"
 
 namespace facetab {
@@ -80,6 +81,14 @@ void read_classname(std::string_view text, BrushContext& context)
     }
 }
 
+// Rule c's test, with a quick look for any double quote first.
+bool holds_classname_key(std::string_view text) noexcept
+{
+    return !text.empty() &&
+           std::memchr(text.data(), '"', text.size()) != nullptr &&
+           text.find("\"classname\"") != std::string_view::npos;
+}
+
 std::string_view without_carriage_return(std::string_view line) noexcept
 {
     if (!line.empty() && line.back() == '\r') {
@@ -109,13 +118,24 @@ void scan_map_line(std::string_view line, BrushContext& context,
 {
     const std::string_view text = skip_space(line);
     const char first = text.empty() ? '\0' : text.front();
+    if (first == '(') {
+        // Nearly every line: a face. Such a line is never a marker, and
+        // when it holds "classname" the classname pattern, which must
+        // match from the first character, fails on the '(' and the line
+        // is dropped; so outside that case it can only be a face line.
+        if (context.in_brush && !holds_classname_key(text)) {
+            convert_face_line(text, csv, context.classname, context.brush,
+                              full, hex, newline);
+        }
+        return;
+    }
     const bool comment = first == ';' || first == '/';
 
     if (comment && is_brush_marker(text)) {
         read_brush_marker(text, context);
     } else if (comment) {
         // ordinary comment
-    } else if (text.find("\"classname\"") != std::string_view::npos) {
+    } else if (holds_classname_key(text)) {
         read_classname(text, context);
     } else if (is_brush_marker(text)) {
         read_brush_marker(text, context);  // "{ //brush N" lines
@@ -123,9 +143,9 @@ void scan_map_line(std::string_view line, BrushContext& context,
         // outside a marked brush, or the brush's opening brace
     } else if (first == '}') {
         context.in_brush = false;
-    } else if (convert_face_line(text, csv, context.classname, context.brush,
-                                 full, hex)) {
-        csv += newline;
+    } else {
+        convert_face_line(text, csv, context.classname, context.brush, full,
+                          hex, newline);
     }
 }
 

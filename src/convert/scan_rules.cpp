@@ -86,13 +86,6 @@ std::string_view skip_space(std::string_view text) noexcept
     return text.substr(i);
 }
 
-void skip_space(Cursor& cur) noexcept
-{
-    while (cur.pos != cur.end && is_space(*cur.pos)) {
-        ++cur.pos;
-    }
-}
-
 bool scan_literal(Cursor& cur, std::string_view word) noexcept
 {
     if (static_cast<std::size_t>(cur.end - cur.pos) < word.size() ||
@@ -100,37 +93,6 @@ bool scan_literal(Cursor& cur, std::string_view word) noexcept
         return false;
     }
     cur.pos += word.size();
-    return true;
-}
-
-bool scan_int(Cursor& cur, std::int32_t& value) noexcept
-{
-    skip_space(cur);
-    const char* p = cur.pos;
-    bool negative = false;
-    if (p != cur.end && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        ++p;
-    }
-    if (p == cur.end || !is_digit(*p)) {
-        return false;
-    }
-    // Accumulate with a ceiling just past the int32 range: the digits are
-    // all consumed, the value saturates.
-    constexpr std::int64_t ceiling = std::int64_t{1} << 32;
-    std::int64_t magnitude = 0;
-    for (; p != cur.end && is_digit(*p); ++p) {
-        if (magnitude < ceiling) {
-            magnitude = magnitude * 10 + (*p - '0');
-        }
-    }
-    const std::int64_t signed_value = negative ? -magnitude : magnitude;
-    constexpr auto lowest = std::numeric_limits<std::int32_t>::min();
-    constexpr auto highest = std::numeric_limits<std::int32_t>::max();
-    value = signed_value < lowest    ? lowest
-            : signed_value > highest ? highest
-                                     : static_cast<std::int32_t>(signed_value);
-    cur.pos = p;
     return true;
 }
 
@@ -175,20 +137,6 @@ bool scan_float(Cursor& cur, float& value) noexcept
     }
     value = negative ? -parsed : parsed;
     cur.pos = result.ptr;
-    return true;
-}
-
-bool scan_token(Cursor& cur, std::string_view& token) noexcept
-{
-    skip_space(cur);
-    const char* const start = cur.pos;
-    while (cur.pos != cur.end && !is_space(*cur.pos)) {
-        ++cur.pos;
-    }
-    if (cur.pos == start) {
-        return false;
-    }
-    token = {start, static_cast<std::size_t>(cur.pos - start)};
     return true;
 }
 

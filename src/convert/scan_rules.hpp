@@ -32,14 +32,22 @@ struct Cursor {
 };
 
 std::string_view skip_space(std::string_view text) noexcept;
-void skip_space(Cursor& cur) noexcept;
+
+// The functions used for every field of every face are defined here, inline,
+// because they run a few hundred million times on a large map.
+inline void skip_space(Cursor& cur) noexcept
+{
+    while (cur.pos != cur.end && is_space(*cur.pos)) {
+        ++cur.pos;
+    }
+}
 
 // Matches `word` exactly (case-sensitive) at the cursor.
 bool scan_literal(Cursor& cur, std::string_view word) noexcept;
 
 // %d: white space, an optional sign and at least one decimal digit. Values
 // beyond the 32-bit range saturate at INT32_MIN / INT32_MAX.
-bool scan_int(Cursor& cur, std::int32_t& value) noexcept;
+inline bool scan_int(Cursor& cur, std::int32_t& value) noexcept;
 
 // %f: white space, then the longest prefix that strtof accepts (sign,
 // decimal or 0x hexadecimal forms with exponents, inf, infinity, nan,
@@ -48,6 +56,51 @@ bool scan_int(Cursor& cur, std::int32_t& value) noexcept;
 bool scan_float(Cursor& cur, float& value) noexcept;
 
 // %s: white space, then a run of at least one non-space character.
-bool scan_token(Cursor& cur, std::string_view& token) noexcept;
+inline bool scan_token(Cursor& cur, std::string_view& token) noexcept
+{
+    skip_space(cur);
+    const char* const start = cur.pos;
+    while (cur.pos != cur.end && !is_space(*cur.pos)) {
+        ++cur.pos;
+    }
+    if (cur.pos == start) {
+        return false;
+    }
+    token = {start, static_cast<std::size_t>(cur.pos - start)};
+    return true;
+}
+
+constexpr bool is_decimal_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+inline bool scan_int(Cursor& cur, std::int32_t& value) noexcept
+{
+    skip_space(cur);
+    const char* p = cur.pos;
+    bool negative = false;
+    if (p != cur.end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    if (p == cur.end || !is_decimal_digit(*p)) {
+        return false;
+    }
+    // Accumulate with a ceiling just past the int32 range: the digits are
+    // all consumed, the value saturates.
+    constexpr std::int64_t ceiling = std::int64_t{1} << 32;
+    std::int64_t magnitude = 0;
+    for (; p != cur.end && is_decimal_digit(*p); ++p) {
+        if (magnitude < ceiling) {
+            magnitude = magnitude * 10 + (*p - '0');
+        }
+    }
+    const std::int64_t signed_value = negative ? -magnitude : magnitude;
+    constexpr std::int64_t lowest = -(std::int64_t{1} << 31);
+    constexpr std::int64_t highest = (std::int64_t{1} << 31) - 1;
+    value = signed_value < lowest    ? static_cast<std::int32_t>(lowest)
+            : signed_value > highest ? static_cast<std::int32_t>(highest)
+                                     : static_cast<std::int32_t>(signed_value);
+    cur.pos = p;
+    return true;
+}
 
 }  // namespace facetab

@@ -1,0 +1,30 @@
+// facetab_gen_map <out.map> <megabytes> [seed]: writes a synthetic map of
+// at least that many megabytes (10^6 bytes) for benchmarks and memory checks.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "map_generator.hpp"
+
+int main(int argc, char* argv[])
+{
+    if (argc < 3 || argc > 4) {
+        std::fprintf(stderr, "usage: facetab_gen_map <out.map> <megabytes> [seed]\n");
+        return 2;
+    }
+    const double megabytes = std::strtod(argv[2], nullptr);
+    const unsigned long long seed =
+        argc == 4 ? std::strtoull(argv[3], nullptr, 0) : 1;
+    if (!(megabytes > 0)) {
+        std::fprintf(stderr, "facetab_gen_map: size must be positive\n");
+        return 2;
+    }
+    const auto target = static_cast<std::uint64_t>(megabytes * 1e6);
+    const std::uint64_t size = facetab_bench::generate_map_file(argv[1], target, seed);
+    if (size == 0) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    std::printf("%s: %llu bytes\n", argv[1], static_cast<unsigned long long>(size));
+    return 0;
+}

@@ -1,0 +1,25 @@
+// A seeded generator of large, realistic brush maps for the benchmark and
+// the memory check: several entities, brush comments in the forms the
+// common editors write, 4 to 8 faces per brush, mostly small integers with
+// a few decimals, and some flags set. The same seed and size always give
+// the same bytes, on every platform.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace facetab_bench {
+
+// Write a map of at least `target_bytes` bytes (it stops after the entity
+// that crosses the size) to `out`. Returns the number of bytes written, or
+// 0 when writing failed.
+std::uint64_t generate_map(std::FILE* out, std::uint64_t target_bytes,
+                           std::uint64_t seed);
+
+// Same, into the file `path` (created or replaced).
+std::uint64_t generate_map_file(const std::string& path,
+                                std::uint64_t target_bytes,
+                                std::uint64_t seed);
+
+}  // namespace facetab_bench

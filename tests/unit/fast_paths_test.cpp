@@ -1,0 +1,443 @@
+// The fast readers and writers against the exact ones they stand in for:
+// whatever a fast path accepts it must consume and convert exactly as the
+// exact path does, bit for bit, and whatever it declines the exact path
+// decides. Tables pin the cases that matter; seeded random sweeps cover
+// the rest.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "face_line.hpp"
+#include "fast_numbers.hpp"
+#include "row_writer.hpp"
+#include "scan_rules.hpp"
+
+namespace {
+
+using facetab::Cursor;
+
+std::uint32_t bits_of(float value)
+{
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+// Deterministic generator, so a failure always reproduces.
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t next()
+    {
+        std::uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
+    }
+    std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
+    char pick(std::string_view chars) { return chars[below(chars.size())]; }
+
+private:
+    std::uint64_t state_;
+};
+
+// A number-like token: mostly plain decimals of every length, with signs,
+// points, exponents, hex prefixes, words and stray characters mixed in.
+std::string random_number(Random& random)
+{
+    std::string token;
+    switch (random.below(8)) {
+    case 0:
+        token += random.pick("+-");
+        break;
+    case 1:
+        token += random.pick("+-.0xeEin");
+        break;
+    default:
+        break;
+    }
+    const std::size_t digits = random.below(12);
+    for (std::size_t i = 0; i < digits; ++i) {
+        token += random.below(4) == 0 ? '0' : random.pick("0123456789");
+    }
+    if (random.below(3) == 0) {
+        token += '.';
+        const std::size_t fraction = random.below(12);
+        for (std::size_t i = 0; i < fraction; ++i) {
+            token += random.pick("0123456789");
+        }
+    }
+    if (random.below(10) == 0) {
+        token += random.pick("eExXpP.+-()ni");
+        if (random.below(2) == 0) {
+            token += random.pick("0123456789+-");
+        }
+    }
+    return token;
+}
+
+// What may follow a number on a line: nothing, one separator, or the long
+// rest of a face line (which lets the eight-at-a-time reads run).
+std::string random_suffix(Random& random)
+{
+    static const char* const suffixes[] = {
+        "", " ", ")", "\t", "e", "x", "5", ".", "\n",
+        " 0 0 0 1 1 0 0 0", " ) ( 64 0 0 ) tex 0 0 0 1 1 0 0 0",
+        "e5 0 0 0 1 1 0 0 0", "x1p3 0 0 0 1 1 0 0 0"};
+    return suffixes[random.below(sizeof suffixes / sizeof suffixes[0])];
+}
+
+std::string random_prefix(Random& random)
+{
+    static const char* const prefixes[] = {"", "", " ", "  ", "\t", " \v\f\r"};
+    return prefixes[random.below(sizeof prefixes / sizeof prefixes[0])];
+}
+
+struct FloatRead {
+    bool ok;
+    std::size_t consumed;
+    std::uint32_t bits;
+};
+
+FloatRead exact_float(std::string_view text)
+{
+    Cursor cur(text);
+    float value = 0;
+    const bool ok = facetab::scan_float(cur, value);
+    return {ok, ok ? static_cast<std::size_t>(cur.pos - text.data()) : 0,
+            ok ? bits_of(value) : 0};
+}
+
+// Every fast float reader on `text`, checked against scan_float.
+void expect_floats_agree(const std::string& text)
+{
+    const FloatRead expected = exact_float(text);
+    {
+        Cursor cur(text);
+        const bool ok = facetab::skip_float(cur);
+        EXPECT_EQ(expected.ok, ok) << '"' << text << '"';
+        if (ok && expected.ok) {
+            EXPECT_EQ(expected.consumed, static_cast<std::size_t>(cur.pos - text.data()))
+                << '"' << text << '"';
+        }
+    }
+    {
+        Cursor cur(text);
+        float value = 0;
+        if (facetab::scan_plain_float(cur, value)) {
+            ASSERT_TRUE(expected.ok) << '"' << text << '"';
+            EXPECT_EQ(expected.consumed, static_cast<std::size_t>(cur.pos - text.data()))
+                << '"' << text << '"';
+            EXPECT_EQ(expected.bits, bits_of(value)) << '"' << text << '"';
+        } else {
+            EXPECT_EQ(text.data(), cur.pos) << "declined but moved: \"" << text << '"';
+        }
+    }
+    {
+        Cursor cur(text);
+        float value = 0;
+        const bool ok = facetab::scan_float_fast(cur, value);
+        EXPECT_EQ(expected.ok, ok) << '"' << text << '"';
+        if (ok && expected.ok) {
+            EXPECT_EQ(expected.consumed, static_cast<std::size_t>(cur.pos - text.data()))
+                << '"' << text << '"';
+            EXPECT_EQ(expected.bits, bits_of(value)) << '"' << text << '"';
+        }
+    }
+}
+
+TEST(FastPaths, FloatTokensReadAsScanFloatReadsThem)
+{
+    const char* const tokens[] = {
+        "0", "-0", "+0", "7", "16", "-2448", "0.5", "-.5", ".5", "5.", "-5.",
+        "0.25", "-105.25", "0.333333", "0.0625", "123456.789", "16777216",
+        "16777217", "-16777217", "1677721.7", "0.0000000001", "0.00000000001",
+        "0.000000000000", "1.0000000001", "1.00000000001", "00000000000000012.5",
+        "99999999", "12345678.9", "1234567.89", "1.5.5", "1-2", "-", "+", ".",
+        "-.", "--1", "+-1", "-+1", "1e5", "1E", "1e+", "2.5e-3", "0x10", "0x",
+        "00x1", "-0x1p4", "inf", "-Infinity", "nan", "nan(12)", "(", ")", "",
+        "0.99999999", "2147483647", "1e10", "3.4028236e38", "1e-50"};
+    const char* const suffixes[] = {"", " ", ")", "e", "x", "E7", "X1",
+                                    " 0 0 0 1 1 0 0 0"};
+    for (const char* token : tokens) {
+        for (const char* prefix : {"", " ", "\t\v"}) {
+            for (const char* suffix : suffixes) {
+                expect_floats_agree(std::string(prefix) + token + suffix);
+            }
+        }
+    }
+}
+
+TEST(FastPaths, RandomFloatTokensReadAsScanFloatReadsThem)
+{
+    Random random(20240611);
+    for (int i = 0; i < 100000; ++i) {
+        expect_floats_agree(random_prefix(random) + random_number(random) +
+                            random_suffix(random));
+        if (HasFailure()) {
+            return;
+        }
+    }
+}
+
+void expect_ints_agree(const std::string& text)
+{
+    Cursor exact(text);
+    std::int32_t expected = 0;
+    const bool expected_ok = facetab::scan_int(exact, expected);
+    Cursor fast(text);
+    std::int32_t value = 0;
+    const bool ok = facetab::scan_int_fast(fast, value);
+    ASSERT_EQ(expected_ok, ok) << '"' << text << '"';
+    if (ok) {
+        EXPECT_EQ(expected, value) << '"' << text << '"';
+        EXPECT_EQ(exact.pos, fast.pos) << '"' << text << '"';
+    }
+}
+
+TEST(FastPaths, IntegersReadAsScanIntReadsThem)
+{
+    const char* const tokens[] = {
+        "0", "-0", "+7", "12345678", "-12345678", "123456789", "2147483647",
+        "2147483648", "-2147483649", "4294967295", "99999999999999999999",
+        "00000000000000000001", "-", "+", "", "x", "1.5", "-+1", "0x10"};
+    for (const char* token : tokens) {
+        for (const char* suffix : {"", " ", " 0 0 0 0 0 0 0 0", "9", "x"}) {
+            expect_ints_agree(std::string(" ") + token + suffix);
+            expect_ints_agree(std::string(token) + suffix);
+        }
+    }
+    Random random(7);
+    for (int i = 0; i < 50000 && !HasFailure(); ++i) {
+        expect_ints_agree(random_prefix(random) + random_number(random) +
+                          random_suffix(random));
+    }
+}
+
+TEST(FastPaths, TokensReadAsScanTokenReadsThem)
+{
+    Random random(99);
+    for (int i = 0; i < 50000 && !HasFailure(); ++i) {
+        std::string text = random_prefix(random);
+        const std::size_t length = random.below(24);
+        for (std::size_t j = 0; j < length; ++j) {
+            // Mostly texture characters, sometimes white space or another
+            // control character (which is part of a token, not an end).
+            const std::size_t kind = random.below(20);
+            text += kind == 0   ? random.pick(" \t\n\v\f\r")
+                    : kind == 1 ? static_cast<char>(random.below(32))
+                                : random.pick("abcz09/_+-,.\"~\x7f\x80\xff");
+        }
+        text += random_suffix(random);
+        Cursor exact(text);
+        std::string_view expected;
+        const bool expected_ok = facetab::scan_token(exact, expected);
+        Cursor fast(text);
+        std::string_view token;
+        const bool ok = facetab::scan_token_fast(fast, token);
+        ASSERT_EQ(expected_ok, ok) << '"' << text << '"';
+        if (ok) {
+            EXPECT_EQ(expected.data(), token.data()) << '"' << text << '"';
+            EXPECT_EQ(expected.size(), token.size()) << '"' << text << '"';
+            EXPECT_EQ(exact.pos, fast.pos) << '"' << text << '"';
+        }
+    }
+}
+
+// The face pattern read field by field with the exact scanf-rule readers
+// only: the definition the whole-line reader is held to.
+bool reference_face(std::string_view line, facetab::FaceFields& face)
+{
+    Cursor cur(line);
+    float ignored = 0;
+    for (int point = 0; point < 3; ++point) {
+        facetab::skip_space(cur);
+        if (!facetab::scan_literal(cur, "(")) {
+            return false;
+        }
+        for (int axis = 0; axis < 3; ++axis) {
+            if (!facetab::scan_float(cur, ignored)) {
+                return false;
+            }
+        }
+        facetab::skip_space(cur);
+        if (!facetab::scan_literal(cur, ")")) {
+            return false;
+        }
+    }
+    return facetab::scan_token(cur, face.texture) &&
+           facetab::scan_float(cur, face.h_shift) &&
+           facetab::scan_float(cur, face.v_shift) &&
+           facetab::scan_float(cur, face.rotate) &&
+           facetab::scan_float(cur, face.h_stretch) &&
+           facetab::scan_float(cur, face.v_stretch) &&
+           facetab::scan_int(cur, face.content) &&
+           facetab::scan_int(cur, face.surface) && facetab::scan_int(cur, face.value);
+}
+
+void expect_same_face(const facetab::FaceFields& expected,
+                      const facetab::FaceFields& face, const std::string& line)
+{
+    EXPECT_EQ(expected.texture.data(), face.texture.data()) << line;
+    EXPECT_EQ(expected.texture.size(), face.texture.size()) << line;
+    EXPECT_EQ(bits_of(expected.h_shift), bits_of(face.h_shift)) << line;
+    EXPECT_EQ(bits_of(expected.v_shift), bits_of(face.v_shift)) << line;
+    EXPECT_EQ(bits_of(expected.rotate), bits_of(face.rotate)) << line;
+    EXPECT_EQ(bits_of(expected.h_stretch), bits_of(face.h_stretch)) << line;
+    EXPECT_EQ(bits_of(expected.v_stretch), bits_of(face.v_stretch)) << line;
+    EXPECT_EQ(expected.content, face.content) << line;
+    EXPECT_EQ(expected.surface, face.surface) << line;
+    EXPECT_EQ(expected.value, face.value) << line;
+}
+
+// Both the whole-line reader (when it decides) and the complete face
+// reader must agree with the reference on `line`.
+void expect_face_agrees(const std::string& line)
+{
+    facetab::FaceFields expected;
+    const bool expected_ok = reference_face(line, expected);
+    facetab::FaceFields plain;
+    if (facetab::parse_plain_face_line(line, plain)) {
+        ASSERT_TRUE(expected_ok) << "accepted a line that is no face: " << line;
+        expect_same_face(expected, plain, line);
+    }
+    facetab::FaceFields face;
+    ASSERT_EQ(expected_ok, facetab::parse_face_line(line, face)) << line;
+    if (expected_ok) {
+        expect_same_face(expected, face, line);
+    }
+}
+
+TEST(FastPaths, FaceLinesReadAsTheFieldByFieldReaderReadsThem)
+{
+    const char* const lines[] = {
+        "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) base/floor 0 0 0 1 1 0 0 0",
+        "( -2448 1504 -848 ) ( -2448 1512 -848 ) ( -2448 1504 -800.0625 ) "
+        "e3u1/rocks2_2 0 -105.25 22.5 0.333333 -0.5 134217728 48 300",
+        "(0 0 0) (64 0 0) (0 64 0) t 0 0 0 1 1 0 0 0",
+        "( 1-2 3 ) ( 0 0 0 ) ( 0 0 0 ) t 0 0 0 1 1 0 0 0",
+        "( 1e3 0x10 inf ) ( 0 0 0 ) ( 0 0 0 ) t 1e1 -nan 0x1p3 5. .5 -1 +2 3",
+        "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) t 0 0 0 1 1 0 0 0junk more",
+        "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) t 0 0 0 1 1 0 0.5 0",
+        "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) t 0 0 0 1 1 0 0",
+        "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) t 0 0 0 1 1 1.5 0 0",
+        "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) t 16777217 0.1 1.00000000001 1 1 9 9 9",
+        "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) t 0 0 0 1 1 4294967295 -99999999999 7",
+        "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) t 0 0 0 1 1 - 0 0",
+        "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) t . 0 0 1 1 0 0 0",
+        "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) t 0 0 0 1 1 0 0 5.",
+        "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) t 0 0 0 1 1 0 0 .5",
+        "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 1 1 0 0 0",
+        "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) tex [ 1 0 0 0 ] [ 0 1 0 0 ] 0 1 1",
+    };
+    for (const char* line : lines) {
+        expect_face_agrees(line);
+    }
+    // Long lines: past the whole-line reader's limit and across mask words.
+    const std::string long_texture(300, 't');
+    expect_face_agrees("( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) " + long_texture +
+                       " 0 0 0 1 1 0 0 0");
+    const std::string mid_texture(150, 'u');
+    expect_face_agrees("( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) " + mid_texture +
+                       " 1.5 -2 3 0.25 4 1 2 3");
+}
+
+TEST(FastPaths, RandomFaceLinesReadAsTheFieldByFieldReaderReadsThem)
+{
+    Random random(4242);
+    const char* const separators[] = {" ", " ", " ", " ", " ", "", "  ", "\t"};
+    const auto separator = [&]() {
+        return std::string(separators[random.below(sizeof separators / sizeof separators[0])]);
+    };
+    // Usually a plain number, sometimes anything number-like.
+    const auto number = [&]() {
+        if (random.below(6) != 0) {
+            std::string text = random.below(3) == 0 ? "-" : "";
+            text += std::to_string(random.below(5000));
+            if (random.below(4) == 0) {
+                text += '.';
+                text += std::to_string(random.below(100000));
+            }
+            return text;
+        }
+        return random_number(random);
+    };
+    for (int i = 0; i < 30000 && !HasFailure(); ++i) {
+        std::string line;
+        for (int point = 0; point < 3; ++point) {
+            line += "(" + separator() + number() + " " + number() + " " + number() +
+                    separator() + ")" + separator();
+        }
+        line += random.below(20) == 0 ? std::string("a,\"b\"") : std::string("e1u1/floor1_3");
+        for (int field = 0; field < 5; ++field) {
+            line += separator() + number();
+        }
+        for (int field = 0; field < 3; ++field) {
+            line += separator() + (random.below(8) == 0 ? number()
+                                                        : std::to_string(random.below(1u << 30)));
+        }
+        if (random.below(4) == 0) {
+            line += random_suffix(random);
+        }
+        expect_face_agrees(line);
+    }
+}
+
+std::string stretch_text(float value)
+{
+    char text[facetab::stretch_bound];
+    return std::string(text, facetab::write_stretch(text, value));
+}
+
+std::string printf_stretch(float value)
+{
+    if (std::isnan(value)) {
+        return "nan";
+    }
+    char text[facetab::stretch_bound];
+    const auto result = std::to_chars(text, text + sizeof text,
+                                      static_cast<double>(value),
+                                      std::chars_format::fixed, 6);
+    return std::string(text, result.ptr);
+}
+
+TEST(FastPaths, StretchesPrintAsSixDecimalFixed)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {
+        0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 0.1f, 0.3f, 2.0f, 0.333333f,
+        0.0078125f,     // ties at the sixth decimal round to even
+        0.0234375f, 0.0000005f, -0.0000005f, 0.0000015f, 1e-7f, -1e-7f,
+        123456.789f, 16777216.0f, 8.999999e9f, 9.007199e9f, 1e10f, 3.4e38f,
+        -3.4e38f, std::numeric_limits<float>::denorm_min(),
+        std::numeric_limits<float>::min(), inf, -inf};
+    for (const float value : values) {
+        EXPECT_EQ(printf_stretch(value), stretch_text(value)) << value;
+    }
+    EXPECT_EQ("nan", stretch_text(std::numeric_limits<float>::quiet_NaN()));
+    EXPECT_EQ("nan", stretch_text(-std::numeric_limits<float>::quiet_NaN()));
+
+    Random random(31337);
+    for (int i = 0; i < 200000 && !HasFailure(); ++i) {
+        float value = 0;
+        if (i % 2 == 0) {
+            // Any bit pattern.
+            const auto bits = static_cast<std::uint32_t>(random.next());
+            std::memcpy(&value, &bits, sizeof value);
+        } else {
+            // Short binary fractions of moderate size: where exact ties at
+            // the sixth decimal live.
+            value = std::ldexp(static_cast<float>(random.below(1u << 24)),
+                               -static_cast<int>(random.below(30)));
+        }
+        EXPECT_EQ(printf_stretch(value), stretch_text(value)) << bits_of(value);
+    }
+}
+
+}  // namespace
