@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "csv_properties.hpp"
-#include "run_process.hpp"
+#include "cli_harness.hpp"
 #include "temp_dir.hpp"
 
 #ifndef _WIN32
@@ -21,24 +21,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using facetab::testing::list_dir;
-using facetab::testing::ProcessLimits;
-using facetab::testing::ProcessResult;
-using facetab::testing::read_file;
-using facetab::testing::TempDir;
-using facetab::testing::write_file;
+using namespace facetab::testing;
 
-#ifdef _WIN32
-constexpr std::string_view newline = "\r\n";
-#else
-constexpr std::string_view newline = "\n";
-#endif
-
-ProcessResult facetab_in(const TempDir& dir, const std::vector<std::string>& args,
-                         const ProcessLimits& limits = {})
-{
-    return facetab::testing::run_process(FACETAB_EXE, args, dir.path(), limits);
-}
+using namespace facetab::testing;
 
 std::string face_line(std::string_view texture, int content, int surface)
 {

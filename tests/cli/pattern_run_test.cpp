@@ -13,23 +13,15 @@
 #include <windows.h>
 #endif
 
-#include "run_process.hpp"
+#include "cli_harness.hpp"
 #include "temp_dir.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using facetab::testing::list_dir;
-using facetab::testing::ProcessResult;
-using facetab::testing::read_file;
-using facetab::testing::TempDir;
-using facetab::testing::write_file;
+using namespace facetab::testing;
 
-#ifdef _WIN32
-constexpr std::string_view newline = "\r\n";
-#else
-constexpr std::string_view newline = "\n";
-#endif
+using namespace facetab::testing;
 
 const std::string one_face_map =
     "// brush 1\n( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) base/floor 0 0 0 1 1 0 4 0\n";
@@ -38,11 +30,6 @@ std::string short_csv(std::string_view texture_row = "worldspawn,1,base/floor,Sk
 {
     return "classname,brush,texture,surf,content" + std::string(newline) +
            std::string(texture_row) + std::string(newline);
-}
-
-ProcessResult facetab_in(const fs::path& dir, const std::vector<std::string>& args)
-{
-    return facetab::testing::run_process(FACETAB_EXE, args, dir);
 }
 
 // stdout of one successfully converted file.

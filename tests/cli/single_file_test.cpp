@@ -4,44 +4,19 @@
 #include <string>
 #include <vector>
 
-#include "run_process.hpp"
+#include "cli_harness.hpp"
 #include "temp_dir.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using facetab::testing::list_dir;
-using facetab::testing::ProcessResult;
-using facetab::testing::read_file;
-using facetab::testing::TempDir;
-using facetab::testing::write_file;
+using namespace facetab::testing;
 
-#ifdef _WIN32
-constexpr std::string_view newline = "\r\n";
-#else
-constexpr std::string_view newline = "\n";
-#endif
-
-// Lines joined with the platform's newline, as the tool writes its CSV.
-std::string lines(std::initializer_list<std::string_view> texts)
-{
-    std::string joined;
-    for (const auto text : texts) {
-        joined += text;
-        joined += newline;
-    }
-    return joined;
-}
+using namespace facetab::testing;
 
 std::string fixture(std::string_view name)
 {
     return read_file(fs::path(FACETAB_FIXTURES) / name);
-}
-
-ProcessResult facetab_in(const TempDir& dir, const std::vector<std::string>& args,
-                         const facetab::testing::ProcessLimits& limits = {})
-{
-    return facetab::testing::run_process(FACETAB_EXE, args, dir.path(), limits);
 }
 
 constexpr std::string_view usage =

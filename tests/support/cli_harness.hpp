@@ -1,0 +1,47 @@
+// Shared pieces of the end-to-end tests: the newline the platform's CSV
+// files use, and running the facetab executable in a test directory.
+#pragma once
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run_process.hpp"
+#include "temp_dir.hpp"
+
+namespace facetab::testing {
+
+#ifdef _WIN32
+inline constexpr std::string_view newline = "\r\n";
+#else
+inline constexpr std::string_view newline = "\n";
+#endif
+
+// Lines joined with the platform's newline, as the tool writes its CSV.
+inline std::string lines(std::initializer_list<std::string_view> texts)
+{
+    std::string joined;
+    for (const auto text : texts) {
+        joined += text;
+        joined += newline;
+    }
+    return joined;
+}
+
+inline ProcessResult facetab_in(const std::filesystem::path& dir,
+                                const std::vector<std::string>& args,
+                                const ProcessLimits& limits = {})
+{
+    return run_process(FACETAB_EXE, args, dir, limits);
+}
+
+inline ProcessResult facetab_in(const TempDir& dir,
+                                const std::vector<std::string>& args,
+                                const ProcessLimits& limits = {})
+{
+    return facetab_in(dir.path(), args, limits);
+}
+
+}  // namespace facetab::testing
