@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs the whole test suite, then the sanitizer suite and a
-# bounded fuzzing run. Installs what a fresh Debian or Ubuntu machine lacks.
+# Builds and runs the whole test suite: native unit and end-to-end tests,
+# the Windows build and its tests under Wine, a bounded fuzzing run, a
+# benchmark smoke run, and the suite again under the sanitizers. Installs what a fresh
+# Debian or Ubuntu machine lacks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/packages.sh
@@ -29,9 +31,6 @@ cmake --preset windows
 cmake --build --preset windows -j "$jobs"
 ctest --preset windows -j "$jobs"
 
-echo "== tests under address and undefined behaviour sanitizers"
-bash scripts/sanitize.sh
-
 echo "== fuzzing"
 bash scripts/fuzz.sh
 
@@ -41,3 +40,6 @@ echo "== benchmark smoke run"
 cmake --preset bench
 cmake --build --preset bench -j "$jobs"
 build/bench/bench/facetab_bench --map_mb=1 --benchmark_min_time=0.01
+
+echo "== tests under address and undefined behaviour sanitizers"
+bash scripts/sanitize.sh
