@@ -244,7 +244,7 @@ bool parse_plain_face_line(std::string_view line, FaceFields& face) noexcept
     bool ok = true;
     for (int point = 0; point < 3; ++point) {
         const int first = 5 * point;
-        ok &= is_char(first, '(') & is_char(first + 4, ')');
+        ok &= is_char(first, '(') && is_char(first + 4, ')');
         for (int axis = 1; axis <= 3; ++axis) {
             ok &= check_coordinate(field(first + axis), length(first + axis));
         }
