@@ -37,6 +37,14 @@ bool scan_point(Cursor& cur) noexcept
 
 char* write_int(char* out, std::int32_t number) noexcept
 {
+    // Brush numbers, shifts and values are mostly one or two digits.
+    if (number >= 0 && number < 100) {
+        if (number >= 10) {
+            *out++ = static_cast<char>('0' + number / 10);
+        }
+        *out++ = static_cast<char>('0' + number % 10);
+        return out;
+    }
     return std::to_chars(out, out + 11, number).ptr;
 }
 
@@ -51,15 +59,23 @@ char* write_hex(char* out, std::int32_t flags) noexcept
 constexpr std::size_t fixed_row_bound =
     11 + 3 * 11 + 2 * stretch_bound + 2 * flag_names_bound + 11 + 16;
 
-char* write_face_row(char* out, const FaceFields& face,
-                     std::string_view classname, std::int32_t brush, bool full,
-                     bool hex, std::string_view line_end) noexcept
+// "classname,brush,": the part every row of a brush shares.
+char* write_row_prefix(char* out, std::string_view classname,
+                       std::int32_t brush) noexcept
 {
     out = write_csv_field(out, classname);
     *out++ = ',';
     out = write_int(out, brush);
     *out++ = ',';
-    out = write_csv_field(out, face.texture);
+    return out;
+}
+
+// The row from the texture on.
+char* write_face_fields(char* out, const FaceFields& face, bool full,
+                        bool hex, std::string_view line_end) noexcept
+{
+    out = face.quote_free ? write_text(out, face.texture)
+                          : write_csv_field(out, face.texture);
     *out++ = ',';
     if (full) {
         out = write_int(out, truncate_to_int32(face.h_shift));
@@ -87,6 +103,37 @@ char* write_face_row(char* out, const FaceFields& face,
         out = write_int(out, face.value);
     }
     return write_text(out, line_end);
+}
+
+// Appends `prefix` (already in CSV form, when not empty) or else the
+// classname and brush, then the rest of the row.
+void append_row(const FaceFields& face, std::string& row,
+                std::string_view prefix, std::string_view classname,
+                std::int32_t brush, bool full, bool hex,
+                std::string_view line_end)
+{
+    const std::size_t head_bound =
+        prefix.empty() ? csv_field_bound(classname) + 12 : prefix.size();
+    const std::size_t bound = head_bound + csv_field_bound(face.texture) +
+                              fixed_row_bound + line_end.size();
+    const auto write = [&](char* out) {
+        out = prefix.empty() ? write_row_prefix(out, classname, brush)
+                             : write_text(out, prefix);
+        return write_face_fields(out, face, full, hex, line_end);
+    };
+    // Ordinary rows are built on the stack and appended in one copy; rows
+    // with very long names are built in place at the end of `row`.
+    constexpr std::size_t stack_size = 2048;
+    if (bound <= stack_size) {
+        char text[stack_size];
+        const char* const end = write(text);
+        row.append(text, static_cast<std::size_t>(end - text));
+        return;
+    }
+    const std::size_t old_size = row.size();
+    row.resize(old_size + bound);
+    char* const end = write(&row[old_size]);
+    row.resize(static_cast<std::size_t>(end - row.data()));
 }
 
 }  // namespace
@@ -162,24 +209,22 @@ void append_face_row(const FaceFields& face, std::string& row,
                      std::string_view classname, std::int32_t brush,
                      bool full, bool hex, std::string_view line_end)
 {
-    const std::size_t bound = csv_field_bound(classname) +
-                              csv_field_bound(face.texture) + fixed_row_bound +
-                              line_end.size();
-    // Ordinary rows are built on the stack and appended in one copy; rows
-    // with very long names are built in place at the end of `row`.
-    constexpr std::size_t stack_size = 2048;
-    if (bound <= stack_size) {
-        char text[stack_size];
-        const char* const end =
-            write_face_row(text, face, classname, brush, full, hex, line_end);
-        row.append(text, static_cast<std::size_t>(end - text));
-        return;
-    }
-    const std::size_t old_size = row.size();
-    row.resize(old_size + bound);
-    char* const end = write_face_row(&row[old_size], face, classname, brush,
-                                     full, hex, line_end);
-    row.resize(static_cast<std::size_t>(end - row.data()));
+    append_row(face, row, {}, classname, brush, full, hex, line_end);
+}
+
+void make_row_prefix(std::string_view classname, std::int32_t brush,
+                     std::string& prefix)
+{
+    prefix.resize(csv_field_bound(classname) + 12);
+    char* const end = write_row_prefix(&prefix[0], classname, brush);
+    prefix.resize(static_cast<std::size_t>(end - prefix.data()));
+}
+
+void append_face_row_after(std::string_view prefix, const FaceFields& face,
+                           std::string& row, bool full, bool hex,
+                           std::string_view line_end)
+{
+    append_row(face, row, prefix, {}, 0, full, hex, line_end);
 }
 
 bool convert_face_line(std::string_view line, std::string& row,

@@ -17,6 +17,10 @@ struct FaceFields {
     std::int32_t content = 0;
     std::int32_t surface = 0;
     std::int32_t value = 0;
+    // Set only by the whole-line reader, when the line holds neither ','
+    // nor '"': the texture is then written verbatim and the line cannot
+    // hold the classname key.
+    bool quote_free = false;
 };
 
 // Match " ( %f %f %f ) ( %f %f %f ) ( %f %f %f ) %s %f %f %f %f %f %d %d %d"
@@ -37,6 +41,17 @@ std::int32_t truncate_to_int32(float value) noexcept;
 void append_face_row(const FaceFields& face, std::string& row,
                      std::string_view classname, std::int32_t brush,
                      bool full, bool hex, std::string_view line_end = {});
+
+// The "classname,brush," every row of a brush starts with, in CSV form
+// (never empty: it ends with a comma).
+void make_row_prefix(std::string_view classname, std::int32_t brush,
+                     std::string& prefix);
+
+// Append the row of `face` as append_face_row does, with the classname and
+// brush given by a prefix from make_row_prefix.
+void append_face_row_after(std::string_view prefix, const FaceFields& face,
+                           std::string& row, bool full, bool hex,
+                           std::string_view line_end);
 
 // convert_face_line that also appends `line_end` after a row, in the same
 // copy.

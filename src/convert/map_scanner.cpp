@@ -89,6 +89,17 @@ bool holds_classname_key(std::string_view text) noexcept
            text.find("\"classname\"") != std::string_view::npos;
 }
 
+std::string_view row_prefix(BrushContext& context)
+{
+    if (context.row_prefix.empty() || context.brush != context.prefix_brush ||
+        context.classname != context.prefix_classname) {
+        make_row_prefix(context.classname, context.brush, context.row_prefix);
+        context.prefix_classname = context.classname;
+        context.prefix_brush = context.brush;
+    }
+    return context.row_prefix;
+}
+
 std::string_view without_carriage_return(std::string_view line) noexcept
 {
     if (!line.empty() && line.back() == '\r') {
@@ -123,9 +134,16 @@ void scan_map_line(std::string_view line, BrushContext& context,
         // when it holds "classname" the classname pattern, which must
         // match from the first character, fails on the '(' and the line
         // is dropped; so outside that case it can only be a face line.
-        if (context.in_brush && !holds_classname_key(text)) {
-            convert_face_line(text, csv, context.classname, context.brush,
-                              full, hex, newline);
+        // The whole-line reader tells whether the line holds a quote at
+        // all, which spares the look for the key on nearly every line.
+        if (!context.in_brush) {
+            return;
+        }
+        FaceFields face;
+        if (parse_face_line(text, face) &&
+            (face.quote_free || !holds_classname_key(text))) {
+            append_face_row_after(row_prefix(context), face, csv, full, hex,
+                                  newline);
         }
         return;
     }

@@ -38,8 +38,10 @@ struct Fields {
 };
 
 // One bit per character of `text` (padded with blanks to a multiple of 16),
-// set for white space.
-void find_spaces(const char* text, std::size_t size,
+// set for white space. Returns whether the text holds neither ',' nor '"':
+// the same pass over the bytes answers whether the texture needs quoting
+// and whether the line can hold a quoted key.
+bool find_spaces(const char* text, std::size_t size,
                  std::uint64_t (&spaces)[mask_words]) noexcept
 {
     // Everything past the loaded chunks counts as white space.
@@ -51,9 +53,14 @@ void find_spaces(const char* text, std::size_t size,
     const __m128i blank = _mm_set1_epi8(' ');
     const __m128i tab = _mm_set1_epi8('\t');
     const __m128i span = _mm_set1_epi8('\r' - '\t');
+    const __m128i comma = _mm_set1_epi8(',');
+    const __m128i quote = _mm_set1_epi8('"');
+    __m128i special = _mm_setzero_si128();
     for (std::size_t i = 0; i < chunks; ++i) {
         const __m128i v =
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * i));
+        special = _mm_or_si128(
+            special, _mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, quote)));
         // '\t' to '\r' as an unsigned range test, plus ' '.
         const __m128i shifted = _mm_sub_epi8(v, tab);
         const __m128i in_range =
@@ -65,12 +72,16 @@ void find_spaces(const char* text, std::size_t size,
         spaces[i / 4] &= ~(std::uint64_t{0xffff} << shift);
         spaces[i / 4] |= bits << shift;
     }
+    return _mm_movemask_epi8(special) == 0;
 #else
+    bool plain = true;
     for (std::size_t i = 0; i < chunks * 16; ++i) {
         if (!is_space(text[i])) {
             spaces[i / 64] &= ~(std::uint64_t{1} << (i % 64));
         }
+        plain &= text[i] != ',' && text[i] != '"';
     }
+    return plain;
 #endif
 }
 
@@ -228,7 +239,7 @@ bool parse_plain_face_line(std::string_view line, FaceFields& face) noexcept
     std::memset(text + size, ' ', 16);
 
     std::uint64_t spaces[mask_words];
-    find_spaces(text, size, spaces);
+    const bool quote_free = find_spaces(text, size, spaces);
     Fields fields;
     if (!split_fields(spaces, size, fields)) {
         return false;
@@ -250,6 +261,7 @@ bool parse_plain_face_line(std::string_view line, FaceFields& face) noexcept
         }
     }
     FaceFields parsed;
+    parsed.quote_free = quote_free;
     parsed.texture = line.substr(fields.start[15], length(15));
     ok &= read_float(field(16), length(16), parsed.h_shift);
     ok &= read_float(field(17), length(17), parsed.v_shift);

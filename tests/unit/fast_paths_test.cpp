@@ -306,6 +306,9 @@ void expect_face_agrees(const std::string& line)
     if (facetab::parse_plain_face_line(line, plain)) {
         ASSERT_TRUE(expected_ok) << "accepted a line that is no face: " << line;
         expect_same_face(expected, plain, line);
+        // Only a line free of ',' and '"' may skip the quoting test.
+        EXPECT_EQ(line.find_first_of(",\"") == std::string::npos, plain.quote_free)
+            << line;
     }
     facetab::FaceFields face;
     ASSERT_EQ(expected_ok, facetab::parse_face_line(line, face)) << line;
@@ -335,6 +338,9 @@ TEST(FastPaths, FaceLinesReadAsTheFieldByFieldReaderReadsThem)
         "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) t 0 0 0 1 1 0 0 .5",
         "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 1 1 0 0 0",
         "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) tex [ 1 0 0 0 ] [ 0 1 0 0 ] 0 1 1",
+        "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) a\"b 0 0 0 1 1 0 0 0",
+        "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) a,b 0 0 0 1 1 0 0 0",
+        "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) t 0 0 0 1 1 0 0 0 \"classname\" \"x\"",
     };
     for (const char* line : lines) {
         expect_face_agrees(line);

@@ -137,6 +137,18 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"CommaInClassnameIsQuoted",
                  "\"classname\" \"a,b\"\n// brush 1\n" + face("t"),
                  "\"a,b\",1,t,0,0\n"},
+        ScanCase{"FaceLineHoldingTheClassnameKeyIsDropped",
+                 "// brush 1\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) a 0 0 0 1 1 0 0 0 "
+                 "\"classname\" \"x\"\n" + face("b"),
+                 "worldspawn,1,b,0,0\n"},
+        ScanCase{"QuoteOrCommaInTextureIsQuoted",
+                 "// brush 1\n" + face("a\"b") + face("a,b"),
+                 "worldspawn,1,\"a\"\"b\",0,0\nworldspawn,1,\"a,b\",0,0\n"},
+        ScanCase{"RowsFollowClassnameAndBrushChanges",
+                 "\"classname\" \"aaa\"\n// brush 1\n" + face("t") +
+                     "\"classname\" \"bbb\"\n" + face("t") + "// brush 2\n" +
+                     face("t") + "\"classname\" \"a\"\"\n" + face("t"),
+                 "aaa,1,t,0,0\nbbb,1,t,0,0\nbbb,2,t,0,0\na,2,t,0,0\n"},
         ScanCase{"NulBytesAreOrdinaryCharacters",
                  "// brush 1\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) a\0b 0 0 0 1 1 0 0 0\n"s,
                  "worldspawn,1,a\0b,0,0\n"s}),
