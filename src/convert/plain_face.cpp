@@ -22,6 +22,16 @@
 #define FACETAB_SSE2 0
 #endif
 
+// The number readers are small and called 17 times per line with field
+// offsets the caller has just computed; inlined, their work overlaps.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define FACETAB_INLINE __forceinline
+#elif defined(__GNUC__) || defined(__clang__)
+#define FACETAB_INLINE inline __attribute__((always_inline))
+#else
+#define FACETAB_INLINE inline
+#endif
+
 namespace facetab {
 
 namespace {
@@ -32,23 +42,87 @@ constexpr std::size_t mask_words = max_plain_line / 64;
 // Fields of a face line: 3 x ("(", x, y, z, ")"), texture, 5 floats, 3 ints.
 constexpr int face_fields = 24;
 
+// Offsets of the first and the last character of every field, in line
+// order. Offsets fit a byte (lines are at most 256 characters); the
+// arrays have room for every field a line can hold plus one 8-byte store.
 struct Fields {
-    std::uint16_t start[face_fields];
-    std::uint16_t end[face_fields];
+    std::uint8_t first[max_plain_line + 8];
+    std::uint8_t last[max_plain_line + 8];
 };
 
-// One bit per character of `text` (padded with blanks to a multiple of 16),
+// For each byte value, the offsets of its set bits (lowest first) packed
+// into the low bytes of a word, and how many there are.
+struct BitOffsets {
+    std::uint64_t offsets[256] = {};
+    std::uint8_t counts[256] = {};
+    constexpr BitOffsets() noexcept
+    {
+        for (unsigned value = 0; value < 256; ++value) {
+            unsigned count = 0;
+            std::uint64_t packed = 0;
+            for (unsigned bit = 0; bit < 8; ++bit) {
+                if ((value >> bit) & 1u) {
+                    packed |= std::uint64_t{bit} << (8 * count);
+                    ++count;
+                }
+            }
+            offsets[value] = packed;
+            counts[value] = static_cast<std::uint8_t>(count);
+        }
+    }
+};
+constexpr BitOffsets bit_offsets;
+
+// Appends the offsets of the set bits of byte `b` of `bits` (bit 0 at
+// offset `base`) to `out`, from the table: no step waits for the previous
+// one except for the running count, and no branch depends on how the bits
+// fall.
+inline void append_byte_offsets(std::uint64_t bits, unsigned b, unsigned base,
+                                std::uint8_t* out, unsigned& count) noexcept
+{
+    const auto value = static_cast<unsigned>((bits >> (8 * b)) & 0xffu);
+    const std::uint64_t offsets =
+        bit_offsets.offsets[value] + word::ones * (base + 8 * b);
+    std::memcpy(out + count, &offsets, sizeof offsets);
+    count += bit_offsets.counts[value];
+}
+
+// The same for all eight bytes of two words at once, written out so that
+// the two chains of stores interleave.
+inline void append_offsets(std::uint64_t first, std::uint64_t last,
+                           unsigned base, Fields& fields, unsigned& firsts,
+                           unsigned& lasts) noexcept
+{
+    append_byte_offsets(first, 0, base, fields.first, firsts);
+    append_byte_offsets(last, 0, base, fields.last, lasts);
+    append_byte_offsets(first, 1, base, fields.first, firsts);
+    append_byte_offsets(last, 1, base, fields.last, lasts);
+    append_byte_offsets(first, 2, base, fields.first, firsts);
+    append_byte_offsets(last, 2, base, fields.last, lasts);
+    append_byte_offsets(first, 3, base, fields.first, firsts);
+    append_byte_offsets(last, 3, base, fields.last, lasts);
+    append_byte_offsets(first, 4, base, fields.first, firsts);
+    append_byte_offsets(last, 4, base, fields.last, lasts);
+    append_byte_offsets(first, 5, base, fields.first, firsts);
+    append_byte_offsets(last, 5, base, fields.last, lasts);
+    append_byte_offsets(first, 6, base, fields.first, firsts);
+    append_byte_offsets(last, 6, base, fields.last, lasts);
+    append_byte_offsets(first, 7, base, fields.first, firsts);
+    append_byte_offsets(last, 7, base, fields.last, lasts);
+}
+
+// One bit per character of `text` (padded with blanks to a multiple of 64),
 // set for white space. Returns whether the text holds neither ',' nor '"':
 // the same pass over the bytes answers whether the texture needs quoting
 // and whether the line can hold a quoted key.
 bool find_spaces(const char* text, std::size_t size,
                  std::uint64_t (&spaces)[mask_words]) noexcept
 {
-    // Everything past the loaded chunks counts as white space.
+    // Everything past the loaded words counts as white space.
     for (auto& w : spaces) {
         w = ~std::uint64_t{0};
     }
-    const std::size_t chunks = (size + 15) / 16;
+    const std::size_t words = (size + 63) / 64;
 #if FACETAB_SSE2
     const __m128i blank = _mm_set1_epi8(' ');
     const __m128i tab = _mm_set1_epi8('\t');
@@ -56,9 +130,8 @@ bool find_spaces(const char* text, std::size_t size,
     const __m128i comma = _mm_set1_epi8(',');
     const __m128i quote = _mm_set1_epi8('"');
     __m128i special = _mm_setzero_si128();
-    for (std::size_t i = 0; i < chunks; ++i) {
-        const __m128i v =
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16 * i));
+    const auto space_bits = [&](const char* chunk) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk));
         special = _mm_or_si128(
             special, _mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, quote)));
         // '\t' to '\r' as an unsigned range test, plus ' '.
@@ -66,16 +139,18 @@ bool find_spaces(const char* text, std::size_t size,
         const __m128i in_range =
             _mm_cmpeq_epi8(_mm_min_epu8(shifted, span), shifted);
         const __m128i space = _mm_or_si128(in_range, _mm_cmpeq_epi8(v, blank));
-        const auto bits = static_cast<std::uint64_t>(
+        return static_cast<std::uint64_t>(
             static_cast<unsigned>(_mm_movemask_epi8(space)));
-        const unsigned shift = 16 * static_cast<unsigned>(i % 4);
-        spaces[i / 4] &= ~(std::uint64_t{0xffff} << shift);
-        spaces[i / 4] |= bits << shift;
+    };
+    for (std::size_t w = 0; w < words; ++w) {
+        const char* const chunk = text + 64 * w;
+        spaces[w] = space_bits(chunk) | space_bits(chunk + 16) << 16 |
+                    space_bits(chunk + 32) << 32 | space_bits(chunk + 48) << 48;
     }
     return _mm_movemask_epi8(special) == 0;
 #else
     bool plain = true;
-    for (std::size_t i = 0; i < chunks * 16; ++i) {
+    for (std::size_t i = 0; i < words * 64; ++i) {
         if (!is_space(text[i])) {
             spaces[i / 64] &= ~(std::uint64_t{1} << (i % 64));
         }
@@ -85,34 +160,25 @@ bool find_spaces(const char* text, std::size_t size,
 #endif
 }
 
-// The fields of the line: the first `face_fields` runs of non-space
-// characters, as [start, end) offsets. False when the line has fewer.
+// The fields of the line: the runs of non-space characters. False when
+// the line has fewer than `face_fields`.
 bool split_fields(const std::uint64_t (&spaces)[mask_words], std::size_t size,
                   Fields& fields) noexcept
 {
     const std::size_t words = (size + 63) / 64;
-    int starts = 0;
-    int ends = 0;
+    unsigned firsts = 0;
+    unsigned lasts = 0;
     for (std::size_t w = 0; w < words; ++w) {
         const std::uint64_t text = ~spaces[w];
         const std::uint64_t before = w == 0 ? 0 : ~spaces[w - 1] >> 63;
         const std::uint64_t after =
             w + 1 < mask_words ? (~spaces[w + 1] & 1u) << 63 : 0;
-        std::uint64_t first = text & ~((text << 1) | before);
-        std::uint64_t last = text & ~((text >> 1) | after);
-        const auto base = static_cast<std::uint16_t>(64 * w);
-        while (first != 0 && starts < face_fields) {
-            fields.start[starts++] =
-                static_cast<std::uint16_t>(base + word::lowest_bit(first));
-            first &= first - 1;
-        }
-        while (last != 0 && ends < face_fields) {
-            fields.end[ends++] =
-                static_cast<std::uint16_t>(base + word::lowest_bit(last) + 1);
-            last &= last - 1;
-        }
+        const std::uint64_t first = text & ~((text << 1) | before);
+        const std::uint64_t last = text & ~((text >> 1) | after);
+        const auto base = static_cast<unsigned>(64 * w);
+        append_offsets(first, last, base, fields, firsts, lasts);
     }
-    return ends == face_fields;
+    return lasts >= static_cast<unsigned>(face_fields);
 }
 
 constexpr std::uint64_t powers_of_ten[] = {1,      10,      100,      1000,
@@ -123,7 +189,7 @@ constexpr std::uint64_t powers_of_ten[] = {1,      10,      100,      1000,
 // checked eight at a time. `mantissa` and `fraction_digits` describe its
 // digits when `want_value` is set.
 template <bool want_value>
-bool read_short_plain(const char* p, unsigned length, bool& negative,
+FACETAB_INLINE bool read_short_plain(const char* p, unsigned length, bool& negative,
                       std::uint64_t& mantissa, unsigned& fraction_digits) noexcept
 {
     const std::uint64_t w = word::load(p);
@@ -167,7 +233,7 @@ bool read_short_plain(const char* p, unsigned length, bool& negative,
 }
 
 // A coordinate field: any number scan_float reads as the whole field.
-bool check_coordinate(const char* p, unsigned length) noexcept
+FACETAB_INLINE bool check_coordinate(const char* p, unsigned length) noexcept
 {
     bool negative = false;
     std::uint64_t mantissa = 0;
@@ -182,7 +248,7 @@ bool check_coordinate(const char* p, unsigned length) noexcept
 }
 
 // A float field, converted as scan_float converts it.
-bool read_float(const char* p, unsigned length, float& value) noexcept
+FACETAB_INLINE bool read_float(const char* p, unsigned length, float& value) noexcept
 {
     constexpr float float_powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f,
                                       1e5f, 1e6f, 1e7f, 1e8f};
@@ -206,7 +272,7 @@ bool read_float(const char* p, unsigned length, float& value) noexcept
 }
 
 // An integer field, saturating as scan_int does.
-bool read_int(const char* p, unsigned length, std::int32_t& value) noexcept
+FACETAB_INLINE bool read_int(const char* p, unsigned length, std::int32_t& value) noexcept
 {
     bool negative = false;
     std::uint64_t mantissa = 0;
@@ -230,13 +296,14 @@ bool parse_plain_face_line(std::string_view line, FaceFields& face) noexcept
     if (size > max_plain_line) {
         return false;
     }
-    // A copy followed by blanks: every 16-byte and 8-byte load below stays
-    // inside it, and the blanks end the last field.
-    char text[max_plain_line + 16];
+    // A copy followed by blanks up to the next multiple of 64 at least:
+    // every 16-byte and 8-byte load below stays inside it, and the blanks
+    // end the last field.
+    char text[max_plain_line + 64];
     if (size != 0) {
         std::memcpy(text, line.data(), size);
     }
-    std::memset(text + size, ' ', 16);
+    std::memset(text + size, ' ', 64);
 
     std::uint64_t spaces[mask_words];
     const bool quote_free = find_spaces(text, size, spaces);
@@ -244,9 +311,9 @@ bool parse_plain_face_line(std::string_view line, FaceFields& face) noexcept
     if (!split_fields(spaces, size, fields)) {
         return false;
     }
-    const auto field = [&](int i) { return text + fields.start[i]; };
+    const auto field = [&](int i) { return text + fields.first[i]; };
     const auto length = [&](int i) {
-        return static_cast<unsigned>(fields.end[i] - fields.start[i]);
+        return static_cast<unsigned>(fields.last[i] - fields.first[i]) + 1;
     };
     const auto is_char = [&](int i, char c) {
         return length(i) == 1 && *field(i) == c;
@@ -262,7 +329,7 @@ bool parse_plain_face_line(std::string_view line, FaceFields& face) noexcept
     }
     FaceFields parsed;
     parsed.quote_free = quote_free;
-    parsed.texture = line.substr(fields.start[15], length(15));
+    parsed.texture = line.substr(fields.first[15], length(15));
     ok &= read_float(field(16), length(16), parsed.h_shift);
     ok &= read_float(field(17), length(17), parsed.v_shift);
     ok &= read_float(field(18), length(18), parsed.rotate);

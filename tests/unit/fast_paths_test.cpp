@@ -352,6 +352,17 @@ TEST(FastPaths, FaceLinesReadAsTheFieldByFieldReaderReadsThem)
     const std::string mid_texture(150, 'u');
     expect_face_agrees("( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) " + mid_texture +
                        " 1.5 -2 3 0.25 4 1 2 3");
+    // Lines of 255 to 257 characters, the last field ending at the limit,
+    // and a line that is nothing but one-character fields.
+    for (const std::size_t texture : {209u, 210u, 211u}) {
+        expect_face_agrees("( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) " +
+                           std::string(texture, 'v') + " 0 0 0 1 1 0 0 7");
+    }
+    std::string crowded = "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) t 1 2 3 4 5 6 7 8";
+    while (crowded.size() < 255) {
+        crowded += " 9";
+    }
+    expect_face_agrees(crowded);
 }
 
 TEST(FastPaths, RandomFaceLinesReadAsTheFieldByFieldReaderReadsThem)
