@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -34,6 +35,19 @@ bool scan_point(Cursor& cur) noexcept
     ++cur.pos;
     return true;
 }
+
+// "00" to "99", for printing two digits at a time.
+struct DigitPairs {
+    char text[200] = {};
+    constexpr DigitPairs() noexcept
+    {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+constexpr DigitPairs digit_pairs;
 
 char* write_int(char* out, std::int32_t number) noexcept
 {
@@ -161,13 +175,18 @@ char* write_stretch(char* out, float stretch) noexcept
     }
     const auto millionths =
         static_cast<std::uint64_t>(std::fabs(std::nearbyint(scaled)));
-    out = std::to_chars(out, out + 20, millionths / 1000000).ptr;
-    *out++ = '.';
-    auto fraction = static_cast<std::uint32_t>(millionths % 1000000);
-    for (int digit = 5; digit >= 0; --digit) {
-        out[digit] = static_cast<char>('0' + fraction % 10);
-        fraction /= 10;
+    const std::uint64_t whole = millionths / 1000000;
+    if (whole < 10) {
+        *out++ = static_cast<char>('0' + whole);
+    } else {
+        out = std::to_chars(out, out + 20, whole).ptr;
     }
+    *out++ = '.';
+    // Six decimals as three independent pairs of digits.
+    const auto fraction = static_cast<std::uint32_t>(millionths % 1000000);
+    std::memcpy(out, digit_pairs.text + 2 * (fraction / 10000), 2);
+    std::memcpy(out + 2, digit_pairs.text + 2 * (fraction / 100 % 100), 2);
+    std::memcpy(out + 4, digit_pairs.text + 2 * (fraction % 100), 2);
     return out + 6;
 }
 
