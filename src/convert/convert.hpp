@@ -39,11 +39,10 @@ struct BrushContext {
     std::string classname = "worldspawn";
     std::int32_t brush = -1;
     bool in_brush = false;
-    // Rows of one brush share "classname,brush,"; it is made again only
-    // when the classname or the brush number it was made from changes.
+    // "classname,brush," in CSV form, shared by the rows of one brush;
+    // cleared by the scanner whenever it changes the classname or the brush
+    // number, and built again for the next row.
     std::string row_prefix;
-    std::string prefix_classname;
-    std::int32_t prefix_brush = 0;
 };
 
 // Classify one map line (without its line terminator), update `context`

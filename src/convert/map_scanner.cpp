@@ -57,8 +57,9 @@ void read_brush_marker(std::string_view text, BrushContext& context) noexcept
     } else if (starts_with_ignoring_case(text, "; Brush")) {
         found = scan_marker_number(text, ";", "Brush", number);
     }
-    if (found) {
+    if (found && number != context.brush) {
         context.brush = number;
+        context.row_prefix.clear();
     }
 }
 
@@ -76,12 +77,14 @@ void read_classname(std::string_view text, BrushContext& context)
     }
     const std::string_view rest = cur.rest();
     const std::string_view value = rest.substr(0, rest.find('"'));
-    if (!value.empty()) {
+    if (!value.empty() && value != context.classname) {
         context.classname.assign(value);
+        context.row_prefix.clear();
     }
 }
 
-// Rule c's test, with a quick look for any double quote first.
+// Whether the line holds the classname key with its quotes, with a quick
+// look for any double quote first.
 bool holds_classname_key(std::string_view text) noexcept
 {
     return !text.empty() &&
@@ -89,13 +92,12 @@ bool holds_classname_key(std::string_view text) noexcept
            text.find("\"classname\"") != std::string_view::npos;
 }
 
+// Built on the first row after the classname or brush number changed;
+// the prefix is never empty once built (it ends with a comma).
 std::string_view row_prefix(BrushContext& context)
 {
-    if (context.row_prefix.empty() || context.brush != context.prefix_brush ||
-        context.classname != context.prefix_classname) {
+    if (context.row_prefix.empty()) {
         make_row_prefix(context.classname, context.brush, context.row_prefix);
-        context.prefix_classname = context.classname;
-        context.prefix_brush = context.brush;
     }
     return context.row_prefix;
 }
