@@ -14,6 +14,7 @@
 
 #include "convert.hpp"
 #include "csv_properties.hpp"
+#include "face_line.hpp"
 #include "scan_rules.hpp"
 
 namespace {
@@ -69,6 +70,66 @@ void check_number_readers(std::string_view line)
     }
 }
 
+bool same_bits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The faster readers against the field-by-field one: whatever they accept
+// must be a face line, read to the same fields.
+void check_fast_readers(std::string_view line)
+{
+    facetab::FaceFields exact;
+    const bool is_face = facetab::parse_face_line_by_fields(line, exact);
+    const auto same_as_exact = [&](const facetab::FaceFields& face,
+                                   std::size_t texture_at, bool all_fields) {
+        const bool same =
+            texture_at == static_cast<std::size_t>(exact.texture.data() - line.data()) &&
+            face.texture.size() == exact.texture.size() &&
+            face.content == exact.content && face.surface == exact.surface &&
+            (!all_fields ||
+             (same_bits(face.h_shift, exact.h_shift) &&
+              same_bits(face.v_shift, exact.v_shift) &&
+              same_bits(face.rotate, exact.rotate) &&
+              same_bits(face.h_stretch, exact.h_stretch) &&
+              same_bits(face.v_stretch, exact.v_stretch) && face.value == exact.value));
+        if (!same) {
+            fail("a fast face reader and the field-by-field reader differ", line);
+        }
+    };
+    facetab::FaceFields plain;
+    if (facetab::parse_plain_face_line(line, plain)) {
+        if (!is_face) {
+            fail("the whole-line reader accepted a line that is no face", line);
+        }
+        same_as_exact(plain, static_cast<std::size_t>(plain.texture.data() - line.data()), true);
+    }
+    // In place: the line inside a block, followed by its line feed and
+    // bytes that are not spaces.
+    if (line.find('\n') != std::string_view::npos) {
+        return;
+    }
+    std::string block(line);
+    block += '\n';
+    block.resize(line.size() + facetab::plain_window, '"');
+    for (const auto read : {facetab::WindowRead::short_fields, facetab::WindowRead::all_fields}) {
+        facetab::FaceFields face;
+        const facetab::WindowLine found = facetab::read_window_line(block.data(), read, face);
+        const std::size_t expected_length =
+            line.size() < facetab::plain_line_limit ? line.size() : facetab::plain_line_limit;
+        if (found.length != expected_length) {
+            fail("the line in place has the wrong length", line);
+        }
+        if (found.face_read) {
+            if (!is_face) {
+                fail("the in-place reader accepted a line that is no face", line);
+            }
+            same_as_exact(face, static_cast<std::size_t>(face.texture.data() - block.data()),
+                          read == facetab::WindowRead::all_fields);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -94,6 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view line = input;
 
     check_number_readers(line);
+    check_fast_readers(line);
 
     std::vector<Record> layouts[4];
     bool any_row = false;

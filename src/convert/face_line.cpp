@@ -192,9 +192,11 @@ char* write_stretch(char* out, float stretch) noexcept
 
 bool parse_face_line(std::string_view line, FaceFields& face) noexcept
 {
-    if (parse_plain_face_line(line, face)) {
-        return true;
-    }
+    return parse_plain_face_line(line, face) || parse_face_line_by_fields(line, face);
+}
+
+bool parse_face_line_by_fields(std::string_view line, FaceFields& face) noexcept
+{
     Cursor cur(line);
     FaceFields parsed;
     const bool matched =

@@ -1,6 +1,7 @@
 // The fields of one brush face line that end up in a CSV row.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -27,11 +28,46 @@ struct FaceFields {
 // under scanf rules. Anything after the face value is ignored.
 bool parse_face_line(std::string_view line, FaceFields& face) noexcept;
 
+// The same, field by field: the definition the faster readers follow.
+bool parse_face_line_by_fields(std::string_view line, FaceFields& face) noexcept;
+
 // The same for a line in the layout editors write (each field a separate
 // run of non-space characters, every number plain), read in one pass over
 // the whole line. False means "not decided here", not "no face line":
-// the caller then reads the line field by field.
+// the caller then reads the line field by field. Lines longer than
+// plain_line_limit are never decided here.
+inline constexpr std::size_t plain_line_limit = 128;
 bool parse_plain_face_line(std::string_view line, FaceFields& face) noexcept;
+
+// Bytes read_window_line may read from the start of a line, whatever the
+// line's length: a few more than it looks at, for 8-byte loads.
+inline constexpr std::size_t plain_window = plain_line_limit + 16;
+
+// What read_window_line learnt about the first line of a window.
+struct WindowLine {
+    // Offset of the first '\n', or plain_line_limit when none of the
+    // first plain_line_limit bytes is one.
+    unsigned length;
+    // Offset of the first character that is not white space (`length`
+    // when there is none).
+    unsigned text_start;
+    // That character is '(': the line is a face line or nothing.
+    bool starts_face;
+    // The face was read (only when asked for, and the line is shorter
+    // than plain_line_limit); false means "not decided here".
+    bool face_read;
+};
+
+// How much of a face read_window_line reads: nothing, the fields of the
+// short layouts (texture, content and surface; the other numbers are
+// only checked and left as they are in `face`), or all of them.
+enum class WindowRead { length_only, short_fields, all_fields };
+
+// Finds where the line at the start of `window` (plain_window readable
+// bytes, the line and whatever follows it) ends and reads it as
+// parse_plain_face_line does, in the same pass.
+WindowLine read_window_line(const char* window, WindowRead read,
+                            FaceFields& face) noexcept;
 
 // Truncate toward zero; infinities, NaN and values whose truncation leaves
 // the int32 range give INT32_MIN.

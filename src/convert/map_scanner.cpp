@@ -183,7 +183,8 @@ void MapScanner::scan_line(std::string_view line, std::string& csv)
 
 void MapScanner::feed(std::string_view block, std::string& csv)
 {
-    while (!block.empty()) {
+    if (!partial_line_.empty()) {
+        // The line an earlier block began.
         const void* found = std::memchr(block.data(), '\n', block.size());
         if (found == nullptr) {
             partial_line_.append(block);
@@ -191,14 +192,47 @@ void MapScanner::feed(std::string_view block, std::string& csv)
         }
         const auto length = static_cast<std::size_t>(
             static_cast<const char*>(found) - block.data());
-        if (partial_line_.empty()) {
-            scan_line(without_carriage_return(block.substr(0, length)), csv);
-        } else {
-            partial_line_.append(block.data(), length);
-            scan_line(without_carriage_return(partial_line_), csv);
-            partial_line_.clear();
-        }
+        partial_line_.append(block.data(), length);
+        scan_line(without_carriage_return(partial_line_), csv);
+        partial_line_.clear();
         block.remove_prefix(length + 1);
+    }
+    const char* at = block.data();
+    const char* const end = at + block.size();
+    const WindowRead read = full_ ? WindowRead::all_fields : WindowRead::short_fields;
+    while (at != end) {
+        // Face lines, nearly every line of a map, are cut out and read in
+        // one pass while the block holds a whole window after them.
+        if (static_cast<std::size_t>(end - at) >= plain_window &&
+            (*at == '(' || is_space(*at))) {
+            FaceFields face;
+            const WindowLine line = read_window_line(
+                at, context_.in_brush ? read : WindowRead::length_only, face);
+            if (line.length < plain_line_limit) {
+                const std::string_view whole(at, line.length);
+                if (!line.starts_face) {
+                    scan_line(without_carriage_return(whole), csv);
+                } else if (line.face_read) {
+                    if (face.quote_free ||
+                        !holds_classname_key(whole.substr(line.text_start))) {
+                        append_face_row_after(row_prefix(context_), face, csv,
+                                              full_, hex_, newline_);
+                    }
+                } else if (context_.in_brush) {
+                    scan_line(without_carriage_return(whole), csv);
+                }
+                at += line.length + 1;
+                continue;
+            }
+        }
+        const auto rest = static_cast<std::size_t>(end - at);
+        const auto* found = static_cast<const char*>(std::memchr(at, '\n', rest));
+        if (found == nullptr) {
+            partial_line_.assign(at, rest);
+            return;
+        }
+        scan_line(without_carriage_return({at, static_cast<std::size_t>(found - at)}), csv);
+        at = found + 1;
     }
 }
 

@@ -3,17 +3,19 @@
 // base/floor 0 0 0 1 1 0 0 0") and every number a plain decimal.
 //
 // Reading field after field makes each field wait for the previous one to
-// find where it starts. Here the white space of the whole line is found
-// first, as bit masks, and the field boundaries come out of the masks, so
-// the fields are checked and converted independently of one another. Any
+// find where it starts, and branches on every character. Here the bytes of
+// the whole line are sorted into classes first, one bit per byte, and the
+// line is checked with a handful of operations on those bit masks: the
+// field boundaries, the parentheses, and the form of all seventeen numbers
+// at once. Only the eight numbers that end up in a row are converted. Any
 // line that does not fit this layout exactly is left to the field-by-field
 // reader, which is the definition of what a face line is.
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "face_line.hpp"
 #include "fast_numbers.hpp"
-#include "scan_rules.hpp"
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
@@ -22,326 +24,446 @@
 #define FACETAB_SSE2 0
 #endif
 
-// The number readers are small and called 17 times per line with field
-// offsets the caller has just computed; inlined, their work overlaps.
-#if defined(_MSC_VER) && !defined(__clang__)
-#define FACETAB_INLINE __forceinline
-#elif defined(__GNUC__) || defined(__clang__)
-#define FACETAB_INLINE inline __attribute__((always_inline))
-#else
-#define FACETAB_INLINE inline
-#endif
-
 namespace facetab {
 
 namespace {
 
-// Lines longer than this go to the field-by-field reader.
-constexpr std::size_t max_plain_line = 256;
-constexpr std::size_t mask_words = max_plain_line / 64;
-// Fields of a face line: 3 x ("(", x, y, z, ")"), texture, 5 floats, 3 ints.
-constexpr int face_fields = 24;
+static_assert(plain_line_limit == 128, "the masks below are two words");
 
-// Offsets of the first and the last character of every field, in line
-// order. Offsets fit a byte (lines are at most 256 characters); the
-// arrays have room for every field a line can hold plus one 8-byte store.
-struct Fields {
-    std::uint8_t first[max_plain_line + 8];
-    std::uint8_t last[max_plain_line + 8];
+// Fields of a face line: 3 x ("(", x, y, z, ")"), texture, 5 floats, 3 ints.
+constexpr unsigned face_fields = 24;
+constexpr unsigned texture_field = 15;
+
+// Two-word masks, bit i for byte i of the window.
+struct Bits {
+    std::uint64_t lo;
+    std::uint64_t hi;
 };
 
+constexpr Bits operator&(Bits a, Bits b) noexcept { return {a.lo & b.lo, a.hi & b.hi}; }
+constexpr Bits operator|(Bits a, Bits b) noexcept { return {a.lo | b.lo, a.hi | b.hi}; }
+constexpr Bits operator~(Bits a) noexcept { return {~a.lo, ~a.hi}; }
+constexpr bool none(Bits a) noexcept { return (a.lo | a.hi) == 0; }
+
+// Bit i moves to i + 1 (the byte after) or to i - 1 (the byte before).
+constexpr Bits to_next(Bits a) noexcept { return {a.lo << 1, a.hi << 1 | a.lo >> 63}; }
+constexpr Bits to_previous(Bits a) noexcept { return {a.lo >> 1 | a.hi << 63, a.hi >> 1}; }
+
+constexpr Bits plus(Bits a, Bits b) noexcept
+{
+    const std::uint64_t lo = a.lo + b.lo;
+    return {lo, a.hi + b.hi + (lo < a.lo ? 1u : 0u)};
+}
+
+// Bits 0 to `count` - 1, for `count` up to 128, without a branch: where
+// the lines end varies too much to predict.
+constexpr Bits below(unsigned count) noexcept
+{
+    // The low n bits of a word, n from 0 to 64.
+    const auto low_part = [](unsigned n) {
+        return (std::uint64_t{0} - (n >> 6)) | ((std::uint64_t{1} << (n & 63)) - 1);
+    };
+    const unsigned high_count = (count > 64 ? count : 64) - 64;
+    return {low_part(count < 64 ? count : 64), low_part(high_count)};
+}
+
+// All ones when `condition` holds, else zero. Selecting with it keeps the
+// compiler from turning a choice that depends on the line into a branch.
+constexpr std::uint64_t all_if(bool condition) noexcept
+{
+    return std::uint64_t{0} - static_cast<std::uint64_t>(condition);
+}
+
+constexpr unsigned choose(bool condition, unsigned if_true, unsigned if_false) noexcept
+{
+    const auto mask = static_cast<unsigned>(all_if(condition));
+    return (if_true & mask) | (if_false & ~mask);
+}
+
+// Only bit `at` (below 128).
+constexpr Bits bit(unsigned at) noexcept
+{
+    const std::uint64_t one = std::uint64_t{1} << (at & 63);
+    const std::uint64_t high = all_if(at >= 64);
+    return {one & ~high, one & high};
+}
+
+// The bits from `at` on, shifted down to bit 0; past bit 127 come ones.
+constexpr std::uint64_t bits_from(Bits a, unsigned at) noexcept
+{
+    const std::uint64_t words[3] = {a.lo, a.hi, ~std::uint64_t{0}};
+    const unsigned shift = at & 63;
+    const unsigned word = at >> 6;
+    // Two shifts for the upper word, so that a zero `shift` shifts by 64.
+    return words[word] >> shift | (words[word + 1] << 1) << (63 - shift);
+}
+
+// Classes of the bytes of a line, one bit per byte.
+struct Classes {
+    Bits space;  // white space
+    Bits digit;
+    Bits dot;
+    Bits sign;   // '+' or '-'
+    bool quote_free;  // no ',' or '"' in the window
+};
+
+#if FACETAB_SSE2
+// The class masks of 64 bytes, and the '\n' mask.
+struct WordMasks {
+    std::uint64_t space;
+    std::uint64_t digit;
+    std::uint64_t dot;
+    std::uint64_t sign;
+    std::uint64_t newline;
+};
+
+inline WordMasks classify_word(const char* bytes, __m128i& special) noexcept
+{
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i space_span = _mm_set1_epi8('\r' - '\t');
+    const __m128i zero = _mm_set1_epi8('0');
+    const __m128i digit_span = _mm_set1_epi8(9);
+    WordMasks masks{};
+    for (unsigned chunk = 0; chunk < 4; ++chunk) {
+        const __m128i v =
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * chunk));
+        const auto is = [&](char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); };
+        // Ranges as unsigned compares: '\t' to '\r', '0' to '9'.
+        const __m128i from_tab = _mm_sub_epi8(v, tab);
+        const __m128i from_zero = _mm_sub_epi8(v, zero);
+        const __m128i space = _mm_or_si128(
+            _mm_cmpeq_epi8(_mm_min_epu8(from_tab, space_span), from_tab), is(' '));
+        const __m128i digit =
+            _mm_cmpeq_epi8(_mm_min_epu8(from_zero, digit_span), from_zero);
+        special = _mm_or_si128(special, _mm_or_si128(is(','), is('"')));
+        const auto put = [&](std::uint64_t& mask, __m128i bytes_set) {
+            mask |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(bytes_set))}
+                    << (16 * chunk);
+        };
+        put(masks.space, space);
+        put(masks.digit, digit);
+        put(masks.dot, is('.'));
+        put(masks.sign, _mm_or_si128(is('+'), is('-')));
+        put(masks.newline, is('\n'));
+    }
+    return masks;
+}
+#endif
+
+// The classes of the first plain_line_limit bytes of `window`, and the
+// offset of the first '\n' among them (plain_line_limit when there is
+// none).
+inline unsigned classify(const char* window, Classes& classes) noexcept
+{
+    Bits newline{};
+#if FACETAB_SSE2
+    __m128i special = _mm_setzero_si128();
+    const WordMasks low = classify_word(window, special);
+    const WordMasks high = classify_word(window + 64, special);
+    classes.space = {low.space, high.space};
+    classes.digit = {low.digit, high.digit};
+    classes.dot = {low.dot, high.dot};
+    classes.sign = {low.sign, high.sign};
+    newline = {low.newline, high.newline};
+    classes.quote_free = _mm_movemask_epi8(special) == 0;
+#else
+    classes = Classes{};
+    classes.quote_free = true;
+    for (unsigned i = 0; i < plain_line_limit; ++i) {
+        const char c = window[i];
+        const Bits here = bit(i);
+        const auto put = [&](Bits& target, bool set) {
+            if (set) {
+                target = target | here;
+            }
+        };
+        put(classes.space, c == ' ' || (c >= '\t' && c <= '\r'));
+        put(classes.digit, c >= '0' && c <= '9');
+        put(classes.dot, c == '.');
+        put(classes.sign, c == '+' || c == '-');
+        put(newline, c == '\n');
+        classes.quote_free &= c != ',' && c != '"';
+    }
+#endif
+    if (newline.lo != 0) {
+        return word::lowest_bit(newline.lo);
+    }
+    return newline.hi != 0 ? 64 + word::lowest_bit(newline.hi) : plain_line_limit;
+}
+
 // For each byte value, the offsets of its set bits (lowest first) packed
-// into the low bytes of a word, and how many there are.
+// into the low bytes of a word.
 struct BitOffsets {
     std::uint64_t offsets[256] = {};
-    std::uint8_t counts[256] = {};
     constexpr BitOffsets() noexcept
     {
         for (unsigned value = 0; value < 256; ++value) {
             unsigned count = 0;
-            std::uint64_t packed = 0;
-            for (unsigned bit = 0; bit < 8; ++bit) {
-                if ((value >> bit) & 1u) {
-                    packed |= std::uint64_t{bit} << (8 * count);
+            for (unsigned b = 0; b < 8; ++b) {
+                if ((value >> b) & 1u) {
+                    offsets[value] |= std::uint64_t{b} << (8 * count);
                     ++count;
                 }
             }
-            offsets[value] = packed;
-            counts[value] = static_cast<std::uint8_t>(count);
         }
     }
 };
 constexpr BitOffsets bit_offsets;
 
-// Appends the offsets of the set bits of byte `b` of `bits` (bit 0 at
-// offset `base`) to `out`, from the table: no step waits for the previous
-// one except for the running count, and no branch depends on how the bits
-// fall.
-inline void append_byte_offsets(std::uint64_t bits, unsigned b, unsigned base,
-                                std::uint8_t* out, unsigned& count) noexcept
+// How many bits are set in each byte of `w`, in that byte.
+constexpr std::uint64_t byte_counts(std::uint64_t w) noexcept
 {
-    const auto value = static_cast<unsigned>((bits >> (8 * b)) & 0xffu);
-    const std::uint64_t offsets =
-        bit_offsets.offsets[value] + word::ones * (base + 8 * b);
-    std::memcpy(out + count, &offsets, sizeof offsets);
-    count += bit_offsets.counts[value];
+    w -= (w >> 1) & 0x5555555555555555ULL;
+    w = (w & 0x3333333333333333ULL) + ((w >> 2) & 0x3333333333333333ULL);
+    return (w + (w >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
 }
 
-// The same for all eight bytes of two words at once, written out so that
-// the two chains of stores interleave.
-inline void append_offsets(std::uint64_t first, std::uint64_t last,
-                           unsigned base, Fields& fields, unsigned& firsts,
-                           unsigned& lasts) noexcept
+// Offsets of the set bits of `bits`, lowest first, from a table a byte at a
+// time. Where each byte's offsets go comes from the running sums of the
+// byte counts, worked out for all bytes at once by one multiplication, so
+// no table step waits for another. `out` has room for 128 + 8. Returns
+// how many bits are set.
+inline unsigned offsets_of(Bits bits, std::uint8_t* out) noexcept
 {
-    append_byte_offsets(first, 0, base, fields.first, firsts);
-    append_byte_offsets(last, 0, base, fields.last, lasts);
-    append_byte_offsets(first, 1, base, fields.first, firsts);
-    append_byte_offsets(last, 1, base, fields.last, lasts);
-    append_byte_offsets(first, 2, base, fields.first, firsts);
-    append_byte_offsets(last, 2, base, fields.last, lasts);
-    append_byte_offsets(first, 3, base, fields.first, firsts);
-    append_byte_offsets(last, 3, base, fields.last, lasts);
-    append_byte_offsets(first, 4, base, fields.first, firsts);
-    append_byte_offsets(last, 4, base, fields.last, lasts);
-    append_byte_offsets(first, 5, base, fields.first, firsts);
-    append_byte_offsets(last, 5, base, fields.last, lasts);
-    append_byte_offsets(first, 6, base, fields.first, firsts);
-    append_byte_offsets(last, 6, base, fields.last, lasts);
-    append_byte_offsets(first, 7, base, fields.first, firsts);
-    append_byte_offsets(last, 7, base, fields.last, lasts);
-}
-
-// One bit per character of `text` (padded with blanks to a multiple of 64),
-// set for white space. Returns whether the text holds neither ',' nor '"':
-// the same pass over the bytes answers whether the texture needs quoting
-// and whether the line can hold a quoted key.
-bool find_spaces(const char* text, std::size_t size,
-                 std::uint64_t (&spaces)[mask_words]) noexcept
-{
-    // Everything past the loaded words counts as white space.
-    for (auto& w : spaces) {
-        w = ~std::uint64_t{0};
-    }
-    const std::size_t words = (size + 63) / 64;
-#if FACETAB_SSE2
-    const __m128i blank = _mm_set1_epi8(' ');
-    const __m128i tab = _mm_set1_epi8('\t');
-    const __m128i span = _mm_set1_epi8('\r' - '\t');
-    const __m128i comma = _mm_set1_epi8(',');
-    const __m128i quote = _mm_set1_epi8('"');
-    __m128i special = _mm_setzero_si128();
-    const auto space_bits = [&](const char* chunk) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk));
-        special = _mm_or_si128(
-            special, _mm_or_si128(_mm_cmpeq_epi8(v, comma), _mm_cmpeq_epi8(v, quote)));
-        // '\t' to '\r' as an unsigned range test, plus ' '.
-        const __m128i shifted = _mm_sub_epi8(v, tab);
-        const __m128i in_range =
-            _mm_cmpeq_epi8(_mm_min_epu8(shifted, span), shifted);
-        const __m128i space = _mm_or_si128(in_range, _mm_cmpeq_epi8(v, blank));
-        return static_cast<std::uint64_t>(
-            static_cast<unsigned>(_mm_movemask_epi8(space)));
-    };
-    for (std::size_t w = 0; w < words; ++w) {
-        const char* const chunk = text + 64 * w;
-        spaces[w] = space_bits(chunk) | space_bits(chunk + 16) << 16 |
-                    space_bits(chunk + 32) << 32 | space_bits(chunk + 48) << 48;
-    }
-    return _mm_movemask_epi8(special) == 0;
-#else
-    bool plain = true;
-    for (std::size_t i = 0; i < words * 64; ++i) {
-        if (!is_space(text[i])) {
-            spaces[i / 64] &= ~(std::uint64_t{1} << (i % 64));
+    const auto append = [&](std::uint64_t word, unsigned base, unsigned done) {
+        const std::uint64_t counts = byte_counts(word);
+        const std::uint64_t sums = counts * word::ones;  // byte b: bytes 0 to b
+        const std::uint64_t before = sums - counts;
+        for (unsigned b = 0; b < 8; ++b) {
+            const auto value = static_cast<unsigned>((word >> (8 * b)) & 0xffu);
+            const std::uint64_t offsets =
+                bit_offsets.offsets[value] + word::ones * (base + 8 * b);
+            std::memcpy(out + done + ((before >> (8 * b)) & 0xffu), &offsets,
+                        sizeof offsets);
         }
-        plain &= text[i] != ',' && text[i] != '"';
-    }
-    return plain;
-#endif
+        return done + static_cast<unsigned>(sums >> 56);
+    };
+    return append(bits.hi, 64, append(bits.lo, 0, 0));
 }
 
-// The fields of the line: the runs of non-space characters. False when
-// the line has fewer than `face_fields`.
-bool split_fields(const std::uint64_t (&spaces)[mask_words], std::size_t size,
-                  Fields& fields) noexcept
+// The low `n` bytes of a word, for n from 0 to 8.
+constexpr std::uint64_t low_bytes[] = {
+    0, 0xff, 0xffff, 0xffffff, 0xffffffff, 0xffffffffff, 0xffffffffffff,
+    0xffffffffffffff, ~std::uint64_t{0}};
+
+// A number field already known to be a plain decimal of one to eight
+// characters: its digits as one integer, the digits after the point and
+// the sign.
+struct ShortDecimal {
+    std::uint32_t mantissa;
+    unsigned fraction_digits;
+    bool negative;
+};
+
+inline ShortDecimal read_short_decimal(const char* p, unsigned length) noexcept
 {
-    const std::size_t words = (size + 63) / 64;
-    unsigned firsts = 0;
-    unsigned lasts = 0;
-    for (std::size_t w = 0; w < words; ++w) {
-        const std::uint64_t text = ~spaces[w];
-        const std::uint64_t before = w == 0 ? 0 : ~spaces[w - 1] >> 63;
-        const std::uint64_t after =
-            w + 1 < mask_words ? (~spaces[w + 1] & 1u) << 63 : 0;
-        const std::uint64_t first = text & ~((text << 1) | before);
-        const std::uint64_t last = text & ~((text >> 1) | after);
-        const auto base = static_cast<unsigned>(64 * w);
-        append_offsets(first, last, base, fields, firsts, lasts);
-    }
-    return lasts >= static_cast<unsigned>(face_fields);
+    const std::uint64_t w = word::load(p);
+    const unsigned sign = (p[0] == '-' || p[0] == '+') ? 1u : 0u;
+    // The point is the one non-digit after the sign, if any.
+    const std::uint64_t others =
+        word::non_digits(w) & low_bytes[length] & ~low_bytes[sign] & word::high_bits;
+    const bool has_point = others != 0;
+    // Both worked out, then one chosen: a branch here would be a guess.
+    const unsigned first_other = word::first_marked(others | std::uint64_t{1} << 63);
+    const unsigned point = choose(has_point, first_other, length);
+    // The digits closed up over the point, then the sign shifted out.
+    const std::uint64_t digits =
+        ((w & low_bytes[point]) | ((w >> 8) & ~low_bytes[point])) >> (8 * sign);
+    const unsigned count = length - sign - static_cast<unsigned>(has_point);
+    return {word::digits_value(digits, count),
+            choose(has_point, length - point - 1, 0), p[0] == '-'};
 }
 
 constexpr std::uint64_t powers_of_ten[] = {1,      10,      100,      1000,
                                            10000,  100000,  1000000,  10000000,
                                            100000000};
 
-// A whole field that is a plain decimal of at most eight characters,
-// checked eight at a time. `mantissa` and `fraction_digits` describe its
-// digits when `want_value` is set.
-template <bool want_value>
-FACETAB_INLINE bool read_short_plain(const char* p, unsigned length, bool& negative,
-                      std::uint64_t& mantissa, unsigned& fraction_digits) noexcept
+// An integer field already known to be a sign and digits, at most 17
+// characters: its value, saturating as scan_int saturates.
+inline std::int32_t read_int_field(const char* p, unsigned length) noexcept
 {
-    const std::uint64_t w = word::load(p);
     const unsigned sign = (p[0] == '-' || p[0] == '+') ? 1u : 0u;
-    negative = p[0] == '-';
-    // High bits of the bytes from after the sign to the end of the field.
-    const std::uint64_t in_field =
-        (length == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * length)) - 1) &
-        ~((std::uint64_t{1} << (8 * sign)) - 1) & word::high_bits;
-    const std::uint64_t others = word::non_digits(w) & in_field;
-    if (others == 0) {
-        const unsigned digits = length - sign;
-        if (digits == 0) {
+    const char* const digits = p + sign;
+    const unsigned count = length - sign;
+    // Up to eight leading digits, then the last eight or fewer.
+    const unsigned head = count > 8 ? count - 8 : 0;
+    const unsigned tail = count - head;
+    const std::uint64_t high =
+        head == 0 ? 0 : word::digits_value(word::load(digits), head);
+    const std::uint64_t magnitude =
+        high * powers_of_ten[tail] + word::digits_value(word::load(digits + head), tail);
+    constexpr std::uint64_t highest = (std::uint64_t{1} << 31) - 1;
+    if (p[0] == '-') {
+        return magnitude > highest ? std::numeric_limits<std::int32_t>::min()
+                                   : -static_cast<std::int32_t>(magnitude);
+    }
+    return magnitude > highest ? std::numeric_limits<std::int32_t>::max()
+                               : static_cast<std::int32_t>(magnitude);
+}
+
+// Length of the field starting at `at`: the run of bytes up to the next
+// white space.
+inline unsigned field_length(Bits space, unsigned at) noexcept
+{
+    return word::lowest_bit(bits_from(space, at));
+}
+
+// Whether the first `length` bytes of `window`, classified in `classes`,
+// are a face line in the plain layout; if so, its fields go to `face`.
+// Without `all_numbers` only the texture, content and surface are read:
+// the other numbers are checked, which is all the short layouts need.
+template <bool all_numbers>
+bool read_classified(const char* window, const Classes& classes,
+                     unsigned length, FaceFields& face) noexcept
+{
+    const Bits line = below(length);
+    const Bits space = classes.space | ~line;
+    const Bits text = ~space;
+    const Bits digit = classes.digit & line;
+    const Bits dot = classes.dot & line;
+    const Bits sign = classes.sign & line;
+    const Bits first = text & ~to_next(text);
+    const Bits last = text & ~to_previous(text);
+
+    std::uint8_t starts[plain_line_limit + 8];
+    const unsigned fields = offsets_of(first, starts);
+    if (fields < face_fields) {
+        return false;
+    }
+    const auto start = [&](unsigned field) { return starts[field]; };
+    // The parentheses: fields 0, 4, 5, 9, 10 and 14, each a field of its
+    // own. Any other field among the points is a number (checked below),
+    // so no parenthesis hides there.
+    const Bits parens = bit(start(0)) | bit(start(4)) | bit(start(5)) |
+                        bit(start(9)) | bit(start(10)) | bit(start(14));
+    bool ok = window[start(0)] == '(' && window[start(4)] == ')' &&
+              window[start(5)] == '(' && window[start(9)] == ')' &&
+              window[start(10)] == '(' && window[start(14)] == ')';
+    ok &= none(parens & ~last);
+
+    // The numbers, checked all at once: the nine coordinates and the
+    // eight fields after the texture, up to the next field or the end.
+    const unsigned texture = start(texture_field);
+    const unsigned numbers_end =
+        choose(fields > face_fields, start(face_fields), length);
+    const Bits numbers = (below(texture) & ~parens) |
+                         (below(numbers_end) & ~below(start(texture_field + 1)));
+    // Only digits, points and signs, and a sign only in front.
+    ok &= none(text & numbers & ~(digit | dot | sign));
+    ok &= none(sign & numbers & ~first);
+    // After a point nothing but digits to the end of the field: one added
+    // just after each point carries through the digits that follow and
+    // lands on the first byte that is not a digit, which must be white
+    // space. That also rules out a second point.
+    const Bits landings = plus(digit, to_next(dot & numbers)) & ~digit;
+    ok &= none(landings & text);
+    // At least one digit: first, second, or third after a sign and a point.
+    const Bits near_digit = digit | to_previous(digit) |
+                            (to_previous(to_previous(digit)) & to_previous(text));
+    ok &= none(first & numbers & ~near_digit);
+    // The three integers have no point.
+    ok &= none(dot & numbers & ~below(start(texture_field + 6)));
+
+    // Integers of up to 17 characters are read here, saturating; longer
+    // ones, and floats past 8 characters, are left to the exact reader.
+    const unsigned content_length = field_length(space, start(texture_field + 6));
+    const unsigned surface_length = field_length(space, start(texture_field + 7));
+    ok &= content_length <= 17 && surface_length <= 17;
+    float floats[5] = {};
+    std::int32_t value = 0;
+    if (all_numbers) {
+        // Mantissa and power of ten both exact floats: one division rounds
+        // the quotient once, as strtof does. Multiplying by -1 negates
+        // exactly, with no branch on the sign.
+        constexpr float float_powers[] = {1e0f, 1e1f, 1e2f, 1e3f,
+                                          1e4f, 1e5f, 1e6f, 1e7f};
+        constexpr float signs[] = {1.0f, -1.0f};
+        unsigned float_lengths[5];
+        for (unsigned k = 0; k < 5; ++k) {
+            float_lengths[k] = field_length(space, start(texture_field + 1 + k));
+            ok &= float_lengths[k] <= 8;
+        }
+        if (!ok) {
             return false;
         }
-        if (want_value) {
-            mantissa = word::digits_value(w >> (8 * sign), digits);
-            fraction_digits = 0;
+        for (unsigned k = 0; k < 5; ++k) {
+            const ShortDecimal number = read_short_decimal(
+                window + start(texture_field + 1 + k), float_lengths[k]);
+            ok &= number.mantissa <= (std::uint32_t{1} << 24);
+            const float magnitude = static_cast<float>(number.mantissa) /
+                                    float_powers[number.fraction_digits];
+            floats[k] = magnitude * signs[number.negative ? 1 : 0];
         }
-        return true;
+        const unsigned value_length = field_length(space, start(texture_field + 8));
+        ok &= value_length <= 17;
+        if (ok) {
+            value = read_int_field(window + start(texture_field + 8), value_length);
+        }
     }
-    const unsigned point = word::first_marked(others);
-    if (p[point] != '.' || (others & (others - 1)) != 0) {
+    if (!ok) {
         return false;
     }
-    const unsigned whole = point - sign;
-    const unsigned fraction = length - point - 1;
-    if (whole + fraction == 0) {
-        return false;
-    }
-    if (want_value) {
-        std::uint64_t value = whole == 0 ? 0 : word::digits_value(w >> (8 * sign), whole);
-        if (fraction != 0) {
-            value = value * powers_of_ten[fraction] +
-                    word::digits_value(w >> (8 * (point + 1)), fraction);
-        }
-        mantissa = value;
-        fraction_digits = fraction;
-    }
+    face.texture = {window + texture, field_length(space, texture)};
+    face.h_shift = floats[0];
+    face.v_shift = floats[1];
+    face.rotate = floats[2];
+    face.h_stretch = floats[3];
+    face.v_stretch = floats[4];
+    face.content = read_int_field(window + start(texture_field + 6), content_length);
+    face.surface = read_int_field(window + start(texture_field + 7), surface_length);
+    face.value = value;
+    face.quote_free = classes.quote_free;
     return true;
-}
-
-// A coordinate field: any number scan_float reads as the whole field.
-FACETAB_INLINE bool check_coordinate(const char* p, unsigned length) noexcept
-{
-    bool negative = false;
-    std::uint64_t mantissa = 0;
-    unsigned fraction_digits = 0;
-    if (length <= 8 &&
-        read_short_plain<false>(p, length, negative, mantissa, fraction_digits)) {
-        return true;
-    }
-    Cursor cur(std::string_view(p, length));
-    float ignored = 0;
-    return scan_float(cur, ignored) && cur.at_end();
-}
-
-// A float field, converted as scan_float converts it.
-FACETAB_INLINE bool read_float(const char* p, unsigned length, float& value) noexcept
-{
-    constexpr float float_powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f,
-                                      1e5f, 1e6f, 1e7f, 1e8f};
-    bool negative = false;
-    std::uint64_t mantissa = 0;
-    unsigned fraction_digits = 0;
-    // Mantissa and power of ten both exact floats: one division rounds
-    // the quotient once, as strtof does.
-    if (length <= 8 &&
-        read_short_plain<true>(p, length, negative, mantissa, fraction_digits) &&
-        mantissa <= (std::uint64_t{1} << 24)) {
-        float magnitude = static_cast<float>(mantissa);
-        if (fraction_digits != 0 && mantissa != 0) {
-            magnitude /= float_powers[fraction_digits];
-        }
-        value = negative ? -magnitude : magnitude;
-        return true;
-    }
-    Cursor cur(std::string_view(p, length));
-    return scan_float(cur, value) && cur.at_end();
-}
-
-// An integer field, saturating as scan_int does.
-FACETAB_INLINE bool read_int(const char* p, unsigned length, std::int32_t& value) noexcept
-{
-    bool negative = false;
-    std::uint64_t mantissa = 0;
-    unsigned fraction_digits = 0;
-    if (length <= 8 && p[0] != '.' &&
-        read_short_plain<true>(p, length, negative, mantissa, fraction_digits) &&
-        fraction_digits == 0 && p[length - 1] != '.') {
-        const auto magnitude = static_cast<std::int32_t>(mantissa);
-        value = negative ? -magnitude : magnitude;
-        return true;
-    }
-    Cursor cur(std::string_view(p, length));
-    return scan_int(cur, value) && cur.at_end();
 }
 
 }  // namespace
 
+WindowLine read_window_line(const char* window, WindowRead read,
+                            FaceFields& face) noexcept
+{
+    Classes classes;
+    WindowLine result{};
+    result.length = classify(window, classes);
+    const Bits text = ~classes.space & below(result.length);
+    result.text_start =
+        text.lo != 0   ? word::lowest_bit(text.lo)
+        : text.hi != 0 ? 64 + word::lowest_bit(text.hi)
+                       : result.length;
+    result.starts_face =
+        result.text_start < result.length && window[result.text_start] == '(';
+    if (read != WindowRead::length_only && result.starts_face &&
+        result.length < plain_line_limit) {
+        result.face_read =
+            read == WindowRead::all_fields
+                ? read_classified<true>(window, classes, result.length, face)
+                : read_classified<false>(window, classes, result.length, face);
+    }
+    return result;
+}
+
 bool parse_plain_face_line(std::string_view line, FaceFields& face) noexcept
 {
     const std::size_t size = line.size();
-    if (size > max_plain_line) {
+    if (size > plain_line_limit) {
         return false;
     }
-    // A copy followed by blanks up to the next multiple of 64 at least:
-    // every 16-byte and 8-byte load below stays inside it, and the blanks
-    // end the last field.
-    char text[max_plain_line + 64];
+    // A copy followed by blanks: a line feed inside the line is white
+    // space here, not its end.
+    char window[plain_window];
+    std::memset(window, ' ', sizeof window);
     if (size != 0) {
-        std::memcpy(text, line.data(), size);
+        std::memcpy(window, line.data(), size);
     }
-    std::memset(text + size, ' ', 64);
-
-    std::uint64_t spaces[mask_words];
-    const bool quote_free = find_spaces(text, size, spaces);
-    Fields fields;
-    if (!split_fields(spaces, size, fields)) {
+    Classes classes;
+    classify(window, classes);
+    FaceFields read;
+    if (!read_classified<true>(window, classes, static_cast<unsigned>(size), read)) {
         return false;
     }
-    const auto field = [&](int i) { return text + fields.first[i]; };
-    const auto length = [&](int i) {
-        return static_cast<unsigned>(fields.last[i] - fields.first[i]) + 1;
-    };
-    const auto is_char = [&](int i, char c) {
-        return length(i) == 1 && *field(i) == c;
-    };
-
-    bool ok = true;
-    for (int point = 0; point < 3; ++point) {
-        const int first = 5 * point;
-        ok &= is_char(first, '(') && is_char(first + 4, ')');
-        for (int axis = 1; axis <= 3; ++axis) {
-            ok &= check_coordinate(field(first + axis), length(first + axis));
-        }
-    }
-    FaceFields parsed;
-    parsed.quote_free = quote_free;
-    parsed.texture = line.substr(fields.first[15], length(15));
-    ok &= read_float(field(16), length(16), parsed.h_shift);
-    ok &= read_float(field(17), length(17), parsed.v_shift);
-    ok &= read_float(field(18), length(18), parsed.rotate);
-    ok &= read_float(field(19), length(19), parsed.h_stretch);
-    ok &= read_float(field(20), length(20), parsed.v_stretch);
-    ok &= read_int(field(21), length(21), parsed.content);
-    ok &= read_int(field(22), length(22), parsed.surface);
-    ok &= read_int(field(23), length(23), parsed.value);
-    if (ok) {
-        face = parsed;
-    }
-    return ok;
+    read.texture = line.substr(static_cast<std::size_t>(read.texture.data() - window),
+                               read.texture.size());
+    face = read;
+    return true;
 }
 
 }  // namespace facetab

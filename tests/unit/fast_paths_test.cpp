@@ -5,6 +5,7 @@
 // the rest.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "face_line.hpp"
+#include "map_scanner.hpp"
 #include "fast_numbers.hpp"
 #include "row_writer.hpp"
 #include "scan_rules.hpp"
@@ -296,6 +298,59 @@ void expect_same_face(const facetab::FaceFields& expected,
     EXPECT_EQ(expected.value, face.value) << line;
 }
 
+// The reader of a line in place, inside a block: the line is followed by
+// its '\n' and by more map text, which must not change what is read.
+void expect_window_agrees(const std::string& line,
+                          const facetab::FaceFields* expected)
+{
+    if (line.find('\n') != std::string::npos) {
+        return;  // lines in a map hold no line feed
+    }
+    std::string block = line + "\n( 1 2 3 ) \"x,y\" 9.5 -7 .\n";
+    block.resize(line.size() + facetab::plain_window, '5');
+    const std::string_view text =
+        std::string_view(line).substr(std::min(line.find_first_not_of(" \t\v\f\r"), line.size()));
+    for (const auto read : {facetab::WindowRead::length_only,
+                            facetab::WindowRead::short_fields,
+                            facetab::WindowRead::all_fields}) {
+        facetab::FaceFields face;
+        const facetab::WindowLine found = facetab::read_window_line(block.data(), read, face);
+        if (line.size() >= facetab::plain_line_limit) {
+            EXPECT_EQ(facetab::plain_line_limit, found.length) << line;
+            EXPECT_FALSE(found.face_read) << line;
+            continue;
+        }
+        ASSERT_EQ(line.size(), found.length) << line;
+        EXPECT_EQ(line.size() - text.size(), found.text_start) << line;
+        EXPECT_EQ(!text.empty() && text[0] == '(', found.starts_face) << line;
+        if (!found.face_read) {
+            facetab::FaceFields copy;
+            EXPECT_FALSE(read == facetab::WindowRead::all_fields &&
+                         facetab::parse_plain_face_line(line, copy))
+                << "the copy is read and the line in place is not: " << line;
+            continue;
+        }
+        ASSERT_NE(facetab::WindowRead::length_only, read) << line;
+        ASSERT_NE(nullptr, expected) << "accepted a line that is no face: " << line;
+        EXPECT_EQ(expected->texture.data() - line.data(),
+                  face.texture.data() - block.data())
+            << line;
+        EXPECT_EQ(expected->texture.size(), face.texture.size()) << line;
+        EXPECT_EQ(expected->content, face.content) << line;
+        EXPECT_EQ(expected->surface, face.surface) << line;
+        if (read == facetab::WindowRead::all_fields) {
+            facetab::FaceFields relocated = face;
+            relocated.texture = {line.data() + (face.texture.data() - block.data()),
+                                 face.texture.size()};
+            expect_same_face(*expected, relocated, line);
+        }
+        // Quoting may only be skipped when the line holds neither ',' nor '"'.
+        if (face.quote_free) {
+            EXPECT_EQ(std::string::npos, line.find_first_of(",\"")) << line;
+        }
+    }
+}
+
 // Both the whole-line reader (when it decides) and the complete face
 // reader must agree with the reference on `line`.
 void expect_face_agrees(const std::string& line)
@@ -315,6 +370,7 @@ void expect_face_agrees(const std::string& line)
     if (expected_ok) {
         expect_same_face(expected, face, line);
     }
+    expect_window_agrees(line, expected_ok ? &expected : nullptr);
 }
 
 TEST(FastPaths, FaceLinesReadAsTheFieldByFieldReaderReadsThem)
@@ -325,6 +381,14 @@ TEST(FastPaths, FaceLinesReadAsTheFieldByFieldReaderReadsThem)
         "e3u1/rocks2_2 0 -105.25 22.5 0.333333 -0.5 134217728 48 300"),
         "(0 0 0) (64 0 0) (0 64 0) t 0 0 0 1 1 0 0 0",
         "( 1-2 3 ) ( 0 0 0 ) ( 0 0 0 ) t 0 0 0 1 1 0 0 0",
+        // Fields that split into other numbers when read one by one.
+        "( 1-2 3 4 ) ( 0 0 0 ) ( 0 0 0 ) t 0 0 0 1 1 0 0 0",
+        "( 1.2.3 0 0 ) ( 0 0 0 ) ( 0 0 0 ) t 0 0 0 1 1 0 0 0",
+        "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) t 1.5.5 0 0 1 1 0 0 0",
+        "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) t 0 0 0 1 1 7-3 0 0",
+        "(0 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) t 0 0 0 1 1 0 0 0",
+        "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 )t 0 0 0 1 1 0 0 0 0",
+        "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) t -.5 +.5 5. 1 1 +12345678901234567 -2147483649 99999999999999999",
         "( 1e3 0x10 inf ) ( 0 0 0 ) ( 0 0 0 ) t 1e1 -nan 0x1p3 5. .5 -1 +2 3",
         "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) t 0 0 0 1 1 0 0 0junk more",
         "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) t 0 0 0 1 1 0 0.5 0",
@@ -365,9 +429,10 @@ TEST(FastPaths, FaceLinesReadAsTheFieldByFieldReaderReadsThem)
     expect_face_agrees(crowded);
 }
 
-TEST(FastPaths, RandomFaceLinesReadAsTheFieldByFieldReaderReadsThem)
+// A face line in the layout editors write, with now and then a number,
+// a separator or an ending that takes it out of that layout.
+std::string random_face_line(Random& random)
 {
-    Random random(4242);
     const char* const separators[] = {" ", " ", " ", " ", " ", "", "  ", "\t"};
     const auto separator = [&]() {
         return std::string(separators[random.below(sizeof separators / sizeof separators[0])]);
@@ -385,24 +450,90 @@ TEST(FastPaths, RandomFaceLinesReadAsTheFieldByFieldReaderReadsThem)
         }
         return random_number(random);
     };
+    std::string line;
+    for (int point = 0; point < 3; ++point) {
+        line += "(" + separator() + number() + " " + number() + " " + number() +
+                separator() + ")" + separator();
+    }
+    line += random.below(20) == 0 ? std::string("a,\"b\"") : std::string("e1u1/floor1_3");
+    for (int field = 0; field < 5; ++field) {
+        line += separator() + number();
+    }
+    for (int field = 0; field < 3; ++field) {
+        line += separator() + (random.below(8) == 0 ? number()
+                                                    : std::to_string(random.below(1u << 30)));
+    }
+    if (random.below(4) == 0) {
+        line += random_suffix(random);
+    }
+    return line;
+}
+
+TEST(FastPaths, RandomFaceLinesReadAsTheFieldByFieldReaderReadsThem)
+{
+    Random random(4242);
     for (int i = 0; i < 30000 && !HasFailure(); ++i) {
+        expect_face_agrees(random_face_line(random));
+    }
+}
+
+// A whole map converted in one piece reads face lines in place; fed in
+// blocks shorter than a window, every line is cut out and read on its own.
+// Both must give the same CSV in every layout.
+TEST(FastPaths, MapsReadInPlaceAsLineByLine)
+{
+    Random random(777);
+    std::string map;
+    for (int i = 0; i < 20000; ++i) {
         std::string line;
-        for (int point = 0; point < 3; ++point) {
-            line += "(" + separator() + number() + " " + number() + " " + number() +
-                    separator() + ")" + separator();
+        switch (random.below(16)) {
+        case 0:
+            line = "// brush " + std::to_string(random.below(40));
+            break;
+        case 1:
+            line = random.below(2) == 0 ? "{" : "}";
+            break;
+        case 2:
+            line = random.below(2) == 0 ? "\"classname\" \"func_door\""
+                                        : " \"classname\" \"light,\"\"x\"";
+            break;
+        case 3:
+            line = random.below(2) == 0 ? "{ //brush 7" : "; Brush 9";
+            break;
+        case 4:
+            line = random_prefix(random) + random_face_line(random) +
+                   (random.below(3) == 0 ? " \"classname\" \"x\"" : "");
+            break;
+        case 5:
+            line = std::string(random.below(4), ' ');
+            break;
+        case 6:
+            line = "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) " + std::string(random.below(300), 'w') +
+                   " 1 2 3 0.5 0.25 8 16 1";
+            break;
+        case 7:
+            line = "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1 1 0 0 0 \"classname\" \"x\"";
+            break;
+        default:
+            line = random_face_line(random);
+            break;
         }
-        line += random.below(20) == 0 ? std::string("a,\"b\"") : std::string("e1u1/floor1_3");
-        for (int field = 0; field < 5; ++field) {
-            line += separator() + number();
+        map += line + (random.below(10) == 0 ? "\r\n" : "\n");
+    }
+    for (int layout = 0; layout < 4; ++layout) {
+        const bool full = (layout & 1) != 0;
+        const bool hex = (layout & 2) != 0;
+        std::string whole;
+        facetab::convert_map_text(map, whole, full, hex, "\n");
+        std::string by_lines;
+        facetab::append_header(by_lines, full, hex, "\n");
+        facetab::MapScanner scanner(full, hex, "\n");
+        for (std::size_t at = 0; at < map.size(); at += 100) {
+            scanner.feed(std::string_view(map).substr(at, 100), by_lines);
         }
-        for (int field = 0; field < 3; ++field) {
-            line += separator() + (random.below(8) == 0 ? number()
-                                                        : std::to_string(random.below(1u << 30)));
-        }
-        if (random.below(4) == 0) {
-            line += random_suffix(random);
-        }
-        expect_face_agrees(line);
+        scanner.finish(by_lines);
+        EXPECT_EQ(by_lines, whole) << "layout " << layout;
+        EXPECT_GT(std::count(whole.begin(), whole.end(), '\n'), 3000) << "layout " << layout;
     }
 }
 
