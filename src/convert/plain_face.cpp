@@ -88,10 +88,11 @@ constexpr Bits bit(unsigned at) noexcept
     return {one & ~high, one & high};
 }
 
-// The bits from `at` on, shifted down to bit 0; past bit 127 come ones.
+// The bits from `at` (up to 128) on, shifted down to bit 0; past bit 127
+// come ones.
 constexpr std::uint64_t bits_from(Bits a, unsigned at) noexcept
 {
-    const std::uint64_t words[3] = {a.lo, a.hi, ~std::uint64_t{0}};
+    const std::uint64_t words[4] = {a.lo, a.hi, ~std::uint64_t{0}, ~std::uint64_t{0}};
     const unsigned shift = at & 63;
     const unsigned word = at >> 6;
     // Two shifts for the upper word, so that a zero `shift` shifts by 64.
@@ -305,7 +306,12 @@ inline std::int32_t read_int_field(const char* p, unsigned length) noexcept
 // white space.
 inline unsigned field_length(Bits space, unsigned at) noexcept
 {
-    return word::lowest_bit(bits_from(space, at));
+    const std::uint64_t ahead = bits_from(space, at);
+    if (ahead == 0) {
+        // 64 characters or more: only a texture is that long.
+        return 64 + word::lowest_bit(bits_from(space, at + 64));
+    }
+    return word::lowest_bit(ahead);
 }
 
 // Whether the first `length` bytes of `window`, classified in `classes`,

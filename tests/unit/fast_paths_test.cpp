@@ -416,6 +416,14 @@ TEST(FastPaths, FaceLinesReadAsTheFieldByFieldReaderReadsThem)
     const std::string mid_texture(150, 'u');
     expect_face_agrees("( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) " + mid_texture +
                        " 1.5 -2 3 0.25 4 1 2 3");
+    // Textures of 63 to 66 and of 80 characters: fields as long as a mask
+    // word and longer, on lines the whole-line reader takes.
+    for (const std::size_t texture : {63u, 64u, 65u, 66u, 80u}) {
+        expect_face_agrees("( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) " + std::string(texture, 'v') +
+                           " 1 2 3 4 5 6 7 8");
+        expect_face_agrees("(0 0 0) (0 0 0) (0 0 0) " + std::string(texture, 'v') +
+                           " 1 2 3 4 5 6 7 8");
+    }
     // Lines of 255 to 257 characters, the last field ending at the limit,
     // and a line that is nothing but one-character fields.
     for (const std::size_t texture : {209u, 210u, 211u}) {
