@@ -241,6 +241,18 @@ void make_row_prefix(std::string_view classname, std::int32_t brush,
     prefix.resize(static_cast<std::size_t>(end - prefix.data()));
 }
 
+std::size_t face_row_bound(std::size_t prefix_size, const FaceFields& face,
+                           std::size_t line_end_size) noexcept
+{
+    return prefix_size + csv_field_bound(face.texture) + fixed_row_bound + line_end_size;
+}
+
+char* write_face_row(char* out, std::string_view prefix, const FaceFields& face,
+                     bool full, bool hex, std::string_view line_end) noexcept
+{
+    return write_face_fields(write_text(out, prefix), face, full, hex, line_end);
+}
+
 void append_face_row_after(std::string_view prefix, const FaceFields& face,
                            std::string& row, bool full, bool hex,
                            std::string_view line_end)

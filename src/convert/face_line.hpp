@@ -89,6 +89,17 @@ void append_face_row_after(std::string_view prefix, const FaceFields& face,
                            std::string& row, bool full, bool hex,
                            std::string_view line_end);
 
+// Room the row of `face` after a prefix of `prefix_size` characters and
+// followed by `line_end_size` more may need at most.
+std::size_t face_row_bound(std::size_t prefix_size, const FaceFields& face,
+                           std::size_t line_end_size) noexcept;
+
+// The row of `face` after `prefix`, as append_face_row_after appends it,
+// written at `out` (with face_row_bound characters of room). Returns the
+// end of the row.
+char* write_face_row(char* out, std::string_view prefix, const FaceFields& face,
+                     bool full, bool hex, std::string_view line_end) noexcept;
+
 // convert_face_line that also appends `line_end` after a row, in the same
 // copy.
 bool convert_face_line(std::string_view line, std::string& row,

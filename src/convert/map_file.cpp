@@ -122,19 +122,25 @@ Failure convert_stream(std::FILE* in, PendingOutput& out, bool full, bool hex,
                        std::error_code& error)
 {
     std::vector<char> block(block_size);
-    std::string csv;
-    csv.reserve(2 * flush_size);
-    append_header(csv, full, hex, native_newline);
+    std::string header;
+    append_header(header, full, hex, native_newline);
+    if (!out.write(header, error)) {
+        return Failure::writing;
+    }
     MapScanner scanner(full, hex, native_newline);
+    const auto write_rows = [&]() {
+        if (!out.write(scanner.rows(), error)) {
+            return false;
+        }
+        scanner.clear_rows();
+        return true;
+    };
     for (;;) {
         const std::size_t count = std::fread(block.data(), 1, block.size(), in);
         for (std::size_t at = 0; at < count; at += slice_size) {
-            scanner.feed({block.data() + at, std::min(slice_size, count - at)}, csv);
-            if (csv.size() >= flush_size) {
-                if (!out.write(csv, error)) {
-                    return Failure::writing;
-                }
-                csv.clear();
+            scanner.feed({block.data() + at, std::min(slice_size, count - at)});
+            if (scanner.rows().size() >= flush_size && !write_rows()) {
+                return Failure::writing;
             }
         }
         if (count < block.size()) {
@@ -145,11 +151,8 @@ Failure convert_stream(std::FILE* in, PendingOutput& out, bool full, bool hex,
             break;
         }
     }
-    scanner.finish(csv);
-    if (!out.write(csv, error)) {
-        return Failure::writing;
-    }
-    return Failure::none;
+    scanner.finish();
+    return write_rows() ? Failure::none : Failure::writing;
 }
 
 }  // namespace

@@ -176,12 +176,30 @@ void append_header(std::string& csv, bool full, bool hex,
     csv += newline;
 }
 
-void MapScanner::scan_line(std::string_view line, std::string& csv)
+void MapScanner::scan_line(std::string_view line)
 {
-    scan_map_line(line, context_, csv, full_, hex_, newline_);
+    scan_map_line(line, context_, line_rows_, full_, hex_, newline_);
+    if (!line_rows_.empty()) {
+        rows_.append(line_rows_);
+        line_rows_.clear();
+    }
 }
 
 void MapScanner::feed(std::string_view block, std::string& csv)
+{
+    feed(block);
+    csv.append(rows());
+    clear_rows();
+}
+
+void MapScanner::finish(std::string& csv)
+{
+    finish();
+    csv.append(rows());
+    clear_rows();
+}
+
+void MapScanner::feed(std::string_view block)
 {
     if (!partial_line_.empty()) {
         // The line an earlier block began.
@@ -193,7 +211,7 @@ void MapScanner::feed(std::string_view block, std::string& csv)
         const auto length = static_cast<std::size_t>(
             static_cast<const char*>(found) - block.data());
         partial_line_.append(block.data(), length);
-        scan_line(without_carriage_return(partial_line_), csv);
+        scan_line(without_carriage_return(partial_line_));
         partial_line_.clear();
         block.remove_prefix(length + 1);
     }
@@ -211,15 +229,18 @@ void MapScanner::feed(std::string_view block, std::string& csv)
             if (line.length < plain_line_limit) {
                 const std::string_view whole(at, line.length);
                 if (!line.starts_face) {
-                    scan_line(without_carriage_return(whole), csv);
+                    scan_line(without_carriage_return(whole));
                 } else if (line.face_read) {
                     if (face.quote_free ||
                         !holds_classname_key(whole.substr(line.text_start))) {
-                        append_face_row_after(row_prefix(context_), face, csv,
-                                              full_, hex_, newline_);
+                        const std::string_view prefix = row_prefix(context_);
+                        char* const out = rows_.room(
+                            face_row_bound(prefix.size(), face, newline_.size()));
+                        rows_.keep_until(
+                            write_face_row(out, prefix, face, full_, hex_, newline_));
                     }
                 } else if (context_.in_brush) {
-                    scan_line(without_carriage_return(whole), csv);
+                    scan_line(without_carriage_return(whole));
                 }
                 at += line.length + 1;
                 continue;
@@ -231,15 +252,15 @@ void MapScanner::feed(std::string_view block, std::string& csv)
             partial_line_.assign(at, rest);
             return;
         }
-        scan_line(without_carriage_return({at, static_cast<std::size_t>(found - at)}), csv);
+        scan_line(without_carriage_return({at, static_cast<std::size_t>(found - at)}));
         at = found + 1;
     }
 }
 
-void MapScanner::finish(std::string& csv)
+void MapScanner::finish()
 {
     if (!partial_line_.empty()) {
-        scan_line(partial_line_, csv);
+        scan_line(partial_line_);
         partial_line_.clear();
     }
 }
@@ -249,7 +270,11 @@ void convert_map_text(std::string_view map, std::string& csv, bool full,
 {
     append_header(csv, full, hex, newline);
     MapScanner scanner(full, hex, newline);
-    scanner.feed(map, csv);
+    // In slices, so that the rows of one slice at a time are held twice.
+    constexpr std::size_t slice = std::size_t{64} << 10;
+    for (std::size_t at = 0; at < map.size(); at += slice) {
+        scanner.feed(map.substr(at, slice), csv);
+    }
     scanner.finish(csv);
 }
 

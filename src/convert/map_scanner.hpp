@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "convert.hpp"
+#include "row_writer.hpp"
 
 namespace facetab {
 
@@ -25,10 +26,19 @@ public:
     // Scan the last line when the map does not end with a newline.
     void finish(std::string& csv);
 
+    // The same, keeping the rows in rows() until clear_rows(), for a caller
+    // that writes them out itself.
+    void feed(std::string_view block);
+    void finish();
+    std::string_view rows() const noexcept { return rows_.text(); }
+    void clear_rows() noexcept { rows_.clear(); }
+
 private:
-    void scan_line(std::string_view line, std::string& csv);
+    void scan_line(std::string_view line);
 
     BrushContext context_;
+    RowBuffer rows_;
+    std::string line_rows_;  // rows of lines read the general way
     std::string partial_line_;
     bool full_;
     bool hex_;

@@ -279,7 +279,7 @@ constexpr std::uint64_t powers_of_ten[] = {1,      10,      100,      1000,
                                            10000,  100000,  1000000,  10000000,
                                            100000000};
 
-// An integer field already known to be a sign and digits, at most 17
+// An integer field already known to be a sign and digits, at most 16
 // characters: its value, saturating as scan_int saturates.
 inline std::int32_t read_int_field(const char* p, unsigned length) noexcept
 {
@@ -370,11 +370,11 @@ bool read_classified(const char* window, const Classes& classes,
     // The three integers have no point.
     ok &= none(dot & numbers & ~below(start(texture_field + 6)));
 
-    // Integers of up to 17 characters are read here, saturating; longer
+    // Integers of up to 16 characters are read here, saturating; longer
     // ones, and floats past 8 characters, are left to the exact reader.
     const unsigned content_length = field_length(space, start(texture_field + 6));
     const unsigned surface_length = field_length(space, start(texture_field + 7));
-    ok &= content_length <= 17 && surface_length <= 17;
+    ok &= content_length <= 16 && surface_length <= 16;
     float floats[5] = {};
     std::int32_t value = 0;
     if (all_numbers) {
@@ -401,7 +401,7 @@ bool read_classified(const char* window, const Classes& classes,
             floats[k] = magnitude * signs[number.negative ? 1 : 0];
         }
         const unsigned value_length = field_length(space, start(texture_field + 8));
-        ok &= value_length <= 17;
+        ok &= value_length <= 16;
         if (ok) {
             value = read_int_field(window + start(texture_field + 8), value_length);
         }

@@ -6,16 +6,89 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <string_view>
 
 namespace facetab {
 
+// Rows as they are made: one block of characters that each row is
+// formatted straight into, with no copy and no bookkeeping per piece.
+class RowBuffer {
+public:
+    // Where `bound` more characters may be written.
+    char* room(std::size_t bound)
+    {
+        if (capacity_ - size_ < bound) {
+            grow(bound);
+        }
+        return data_.get() + size_;
+    }
+    // Keeps what was written at room() up to `end`.
+    void keep_until(const char* end) noexcept
+    {
+        size_ = static_cast<std::size_t>(end - data_.get());
+    }
+    void append(std::string_view text)
+    {
+        if (!text.empty()) {
+            std::memcpy(room(text.size()), text.data(), text.size());
+            size_ += text.size();
+        }
+    }
+    std::string_view text() const noexcept { return {data_.get(), size_}; }
+    void clear() noexcept { size_ = 0; }
+
+private:
+    void grow(std::size_t bound)
+    {
+        std::size_t capacity = capacity_ < 4096 ? 4096 : 2 * capacity_;
+        while (capacity - size_ < bound) {
+            capacity *= 2;
+        }
+        std::unique_ptr<char[]> data(new char[capacity]);
+        if (size_ != 0) {
+            std::memcpy(data.get(), data_.get(), size_);
+        }
+        data_ = std::move(data);
+        capacity_ = capacity;
+    }
+
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// Row pieces are mostly a few characters long (names, numbers, the line
+// end), too short for a call to memcpy to pay: up to 16 characters are
+// moved by two overlapping loads and stores, neither of which reaches past
+// either end.
 inline char* write_text(char* out, std::string_view text) noexcept
 {
-    if (!text.empty()) {
-        std::memcpy(out, text.data(), text.size());
+    const std::size_t size = text.size();
+    const char* const from = text.data();
+    if (size >= 8 && size <= 16) {
+        char head[8];
+        char tail[8];
+        std::memcpy(head, from, 8);
+        std::memcpy(tail, from + size - 8, 8);
+        std::memcpy(out, head, 8);
+        std::memcpy(out + size - 8, tail, 8);
+    } else if (size >= 4 && size < 8) {
+        char head[4];
+        char tail[4];
+        std::memcpy(head, from, 4);
+        std::memcpy(tail, from + size - 4, 4);
+        std::memcpy(out, head, 4);
+        std::memcpy(out + size - 4, tail, 4);
+    } else if (size < 4) {
+        for (std::size_t i = 0; i < size; ++i) {
+            out[i] = from[i];
+        }
+    } else {
+        std::memcpy(out, from, size);
     }
-    return out + text.size();
+    return out + size;
 }
 
 // Room a field needs at most once quoted: every character doubled, plus
