@@ -49,17 +49,43 @@ struct DigitPairs {
 };
 constexpr DigitPairs digit_pairs;
 
+// 0 to 999 as text: the digits in the low bytes, their count in the top
+// byte.
+struct SmallNumbers {
+    std::uint32_t entries[1000] = {};
+    constexpr SmallNumbers() noexcept
+    {
+        for (std::uint32_t n = 0; n < 1000; ++n) {
+            const std::uint32_t count = n >= 100 ? 3 : n >= 10 ? 2 : 1;
+            std::uint32_t entry = count << 24;
+            std::uint32_t rest = n;
+            for (std::uint32_t i = count; i-- > 0;) {
+                entry |= ('0' + rest % 10) << (8 * i);
+                rest /= 10;
+            }
+            entries[n] = entry;
+        }
+    }
+};
+constexpr SmallNumbers small_numbers;
+
+// Brush numbers, shifts and values are mostly small, of either sign and
+// any number of digits: they are written without a branch on either, the
+// sign by always storing a '-' and stepping over it only when negative,
+// the digits by one 4-byte store from the table. Needs 11 characters of
+// room.
 char* write_int(char* out, std::int32_t number) noexcept
 {
-    // Brush numbers, shifts and values are mostly one or two digits.
-    if (number >= 0 && number < 100) {
-        if (number >= 10) {
-            *out++ = static_cast<char>('0' + number / 10);
-        }
-        *out++ = static_cast<char>('0' + number % 10);
-        return out;
+    *out = '-';
+    out += number < 0 ? 1 : 0;
+    const auto bits = static_cast<std::uint32_t>(number);
+    const std::uint32_t magnitude = number < 0 ? 0u - bits : bits;
+    if (magnitude < 1000) {
+        const std::uint32_t entry = small_numbers.entries[magnitude];
+        std::memcpy(out, &entry, sizeof entry);
+        return out + (entry >> 24);
     }
-    return std::to_chars(out, out + 11, number).ptr;
+    return std::to_chars(out, out + 10, magnitude).ptr;
 }
 
 char* write_hex(char* out, std::int32_t flags) noexcept
@@ -173,8 +199,15 @@ char* write_stretch(char* out, float stretch) noexcept
     if (std::signbit(stretch)) {
         *out++ = '-';
     }
-    const auto millionths =
-        static_cast<std::uint64_t>(std::fabs(std::nearbyint(scaled)));
+    // Rounded to an integer, ties to even, by adding and taking away 2^52
+    // (the default rounding mode at work, as nearbyint would use it, but
+    // without a call); from 2^52 on every double is an integer already.
+    constexpr double integer_limit = 4503599627370496.0;  // 2^52
+    double magnitude = std::fabs(scaled);
+    if (magnitude < integer_limit) {
+        magnitude = (magnitude + integer_limit) - integer_limit;
+    }
+    const auto millionths = static_cast<std::uint64_t>(magnitude);
     const std::uint64_t whole = millionths / 1000000;
     if (whole < 10) {
         *out++ = static_cast<char>('0' + whole);

@@ -88,17 +88,6 @@ constexpr Bits bit(unsigned at) noexcept
     return {one & ~high, one & high};
 }
 
-// The bits from `at` (up to 128) on, shifted down to bit 0; past bit 127
-// come ones.
-constexpr std::uint64_t bits_from(Bits a, unsigned at) noexcept
-{
-    const std::uint64_t words[4] = {a.lo, a.hi, ~std::uint64_t{0}, ~std::uint64_t{0}};
-    const unsigned shift = at & 63;
-    const unsigned word = at >> 6;
-    // Two shifts for the upper word, so that a zero `shift` shifts by 64.
-    return words[word] >> shift | (words[word + 1] << 1) << (63 - shift);
-}
-
 // Classes of the bytes of a line, one bit per byte.
 struct Classes {
     Bits space;  // white space
@@ -302,14 +291,31 @@ inline std::int32_t read_int_field(const char* p, unsigned length) noexcept
                                : static_cast<std::int32_t>(magnitude);
 }
 
+// White space as three words for field_length: past the line comes more.
+struct SpaceWords {
+    std::uint64_t words[4];
+    explicit SpaceWords(Bits space) noexcept
+        : words{space.lo, space.hi, ~std::uint64_t{0}, ~std::uint64_t{0}}
+    {
+    }
+    // The bits from `at` (up to 128) on, shifted down to bit 0.
+    std::uint64_t from(unsigned at) const noexcept
+    {
+        const unsigned shift = at & 63;
+        const unsigned word = at >> 6;
+        // Two shifts for the upper word, so that a zero `shift` shifts by 64.
+        return words[word] >> shift | (words[word + 1] << 1) << (63 - shift);
+    }
+};
+
 // Length of the field starting at `at`: the run of bytes up to the next
 // white space.
-inline unsigned field_length(Bits space, unsigned at) noexcept
+inline unsigned field_length(const SpaceWords& space, unsigned at) noexcept
 {
-    const std::uint64_t ahead = bits_from(space, at);
+    const std::uint64_t ahead = space.from(at);
     if (ahead == 0) {
         // 64 characters or more: only a texture is that long.
-        return 64 + word::lowest_bit(bits_from(space, at + 64));
+        return 64 + word::lowest_bit(space.from(at + 64));
     }
     return word::lowest_bit(ahead);
 }
@@ -330,6 +336,7 @@ bool read_classified(const char* window, const Classes& classes,
     const Bits sign = classes.sign & line;
     const Bits first = text & ~to_next(text);
     const Bits last = text & ~to_previous(text);
+    const SpaceWords space_words(space);
 
     std::uint8_t starts[plain_line_limit + 8];
     const unsigned fields = offsets_of(first, starts);
@@ -372,8 +379,8 @@ bool read_classified(const char* window, const Classes& classes,
 
     // Integers of up to 16 characters are read here, saturating; longer
     // ones, and floats past 8 characters, are left to the exact reader.
-    const unsigned content_length = field_length(space, start(texture_field + 6));
-    const unsigned surface_length = field_length(space, start(texture_field + 7));
+    const unsigned content_length = field_length(space_words, start(texture_field + 6));
+    const unsigned surface_length = field_length(space_words, start(texture_field + 7));
     ok &= content_length <= 16 && surface_length <= 16;
     float floats[5] = {};
     std::int32_t value = 0;
@@ -386,7 +393,7 @@ bool read_classified(const char* window, const Classes& classes,
         constexpr float signs[] = {1.0f, -1.0f};
         unsigned float_lengths[5];
         for (unsigned k = 0; k < 5; ++k) {
-            float_lengths[k] = field_length(space, start(texture_field + 1 + k));
+            float_lengths[k] = field_length(space_words, start(texture_field + 1 + k));
             ok &= float_lengths[k] <= 8;
         }
         if (!ok) {
@@ -400,7 +407,7 @@ bool read_classified(const char* window, const Classes& classes,
                                     float_powers[number.fraction_digits];
             floats[k] = magnitude * signs[number.negative ? 1 : 0];
         }
-        const unsigned value_length = field_length(space, start(texture_field + 8));
+        const unsigned value_length = field_length(space_words, start(texture_field + 8));
         ok &= value_length <= 16;
         if (ok) {
             value = read_int_field(window + start(texture_field + 8), value_length);
@@ -409,7 +416,7 @@ bool read_classified(const char* window, const Classes& classes,
     if (!ok) {
         return false;
     }
-    face.texture = {window + texture, field_length(space, texture)};
+    face.texture = {window + texture, field_length(space_words, texture)};
     face.h_shift = floats[0];
     face.v_shift = floats[1];
     face.rotate = floats[2];
