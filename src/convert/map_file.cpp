@@ -19,7 +19,7 @@ namespace {
 // slices; the CSV is written whenever it holds a flush's worth. Memory
 // stays the same whatever the size of the map: one input block, about one
 // flush of CSV plus the rows of one slice, and the longest line.
-constexpr std::size_t block_size = std::size_t{1} << 17;
+constexpr std::size_t block_size = std::size_t{1} << 20;
 constexpr std::size_t slice_size = std::size_t{64} << 10;
 constexpr std::size_t flush_size = std::size_t{256} << 10;
 
