@@ -112,20 +112,28 @@ void check_fast_readers(std::string_view line)
     std::string block(line);
     block += '\n';
     block.resize(line.size() + facetab::plain_window, '"');
-    for (const auto read : {facetab::WindowRead::short_fields, facetab::WindowRead::all_fields}) {
-        facetab::FaceFields face;
-        const facetab::WindowLine found = facetab::read_window_line(block.data(), read, face);
-        const std::size_t expected_length =
-            line.size() < facetab::plain_line_limit ? line.size() : facetab::plain_line_limit;
-        if (found.length != expected_length) {
-            fail("the line in place has the wrong length", line);
-        }
-        if (found.face_read) {
-            if (!is_face) {
-                fail("the in-place reader accepted a line that is no face", line);
+    using Reader = facetab::WindowLine (*)(const char*, facetab::WindowRead,
+                                           facetab::FaceFields&) noexcept;
+    const Reader readers[] = {facetab::read_window_line_portable,
+                              facetab::window_reader_avx2_available()
+                                  ? facetab::read_window_line_avx2
+                                  : facetab::read_window_line_portable};
+    for (const Reader reader : readers) {
+        for (const auto read : {facetab::WindowRead::short_fields, facetab::WindowRead::all_fields}) {
+            facetab::FaceFields face;
+            const facetab::WindowLine found = reader(block.data(), read, face);
+            const std::size_t expected_length =
+                line.size() < facetab::plain_line_limit ? line.size() : facetab::plain_line_limit;
+            if (found.length != expected_length) {
+                fail("the line in place has the wrong length", line);
             }
-            same_as_exact(face, static_cast<std::size_t>(face.texture.data() - block.data()),
-                          read == facetab::WindowRead::all_fields);
+            if (found.face_read) {
+                if (!is_face) {
+                    fail("the in-place reader accepted a line that is no face", line);
+                }
+                same_as_exact(face, static_cast<std::size_t>(face.texture.data() - block.data()),
+                              read == facetab::WindowRead::all_fields);
+            }
         }
     }
 }

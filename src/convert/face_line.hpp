@@ -69,6 +69,15 @@ enum class WindowRead { length_only, short_fields, all_fields };
 WindowLine read_window_line(const char* window, WindowRead read,
                             FaceFields& face) noexcept;
 
+// The two builds read_window_line chooses between, for the tests: one for
+// every processor, and one for processors with AVX2, which only exists
+// where window_reader_avx2_available() says so.
+WindowLine read_window_line_portable(const char* window, WindowRead read,
+                                     FaceFields& face) noexcept;
+WindowLine read_window_line_avx2(const char* window, WindowRead read,
+                                 FaceFields& face) noexcept;
+bool window_reader_avx2_available() noexcept;
+
 // Truncate toward zero; infinities, NaN and values whose truncation leaves
 // the int32 range give INT32_MIN.
 std::int32_t truncate_to_int32(float value) noexcept;

@@ -219,6 +219,16 @@ void MapScanner::feed(std::string_view block)
     const char* const end = at + block.size();
     const WindowRead read = full_ ? WindowRead::all_fields : WindowRead::short_fields;
     while (at != end) {
+        // The braces around each brush, on lines of their own: "{" changes
+        // nothing, "}" closes the brush.
+        if ((*at == '{' || *at == '}') && end - at >= 3 &&
+            (at[1] == '\n' || (at[1] == '\r' && at[2] == '\n'))) {
+            if (*at == '}') {
+                context_.in_brush = false;
+            }
+            at += at[1] == '\n' ? 2 : 3;
+            continue;
+        }
         // Face lines, nearly every line of a map, are cut out and read in
         // one pass while the block holds a whole window after them.
         if (static_cast<std::size_t>(end - at) >= plain_window &&

@@ -24,6 +24,26 @@
 #define FACETAB_SSE2 0
 #endif
 
+// With GCC and clang on x86 a second copy of the reader is built for
+// processors with AVX2 (and BMI2), chosen at run time: it classifies 32
+// bytes per instruction instead of 16.
+#if FACETAB_SSE2 && (defined(__GNUC__) || defined(__clang__)) && \
+    (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define FACETAB_AVX2 1
+#define FACETAB_AVX2_TARGET __attribute__((target("avx2,bmi,bmi2,popcnt")))
+#else
+#define FACETAB_AVX2 0
+#endif
+
+#if defined(__GNUC__) || defined(__clang__)
+#define FACETAB_INLINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define FACETAB_INLINE __forceinline
+#else
+#define FACETAB_INLINE inline
+#endif
+
 namespace facetab {
 
 namespace {
@@ -137,6 +157,65 @@ inline WordMasks classify_word(const char* bytes, __m128i& special) noexcept
         put(masks.newline, is('\n'));
     }
     return masks;
+}
+#endif
+
+#if FACETAB_AVX2
+// Lambdas would not take on the target of the function around them, so
+// these are spelt out.
+FACETAB_AVX2_TARGET inline __m256i bytes_equal(__m256i v, char c) noexcept
+{
+    return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c));
+}
+
+FACETAB_AVX2_TARGET inline __m256i bytes_in_range(__m256i v, char low, char high) noexcept
+{
+    const __m256i shifted = _mm256_sub_epi8(v, _mm256_set1_epi8(low));
+    return _mm256_cmpeq_epi8(
+        _mm256_min_epu8(shifted, _mm256_set1_epi8(static_cast<char>(high - low))), shifted);
+}
+
+FACETAB_AVX2_TARGET inline std::uint64_t mask_of(__m256i bytes_set, unsigned chunk) noexcept
+{
+    return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes_set))}
+           << (32 * chunk);
+}
+
+FACETAB_AVX2_TARGET inline WordMasks classify_word_avx2(const char* bytes,
+                                                        __m256i& special) noexcept
+{
+    WordMasks masks{};
+    for (unsigned chunk = 0; chunk < 2; ++chunk) {
+        const __m256i v =
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * chunk));
+        special = _mm256_or_si256(
+            special, _mm256_or_si256(bytes_equal(v, ','), bytes_equal(v, '"')));
+        masks.space |= mask_of(
+            _mm256_or_si256(bytes_in_range(v, '\t', '\r'), bytes_equal(v, ' ')), chunk);
+        masks.digit |= mask_of(bytes_in_range(v, '0', '9'), chunk);
+        masks.dot |= mask_of(bytes_equal(v, '.'), chunk);
+        masks.sign |=
+            mask_of(_mm256_or_si256(bytes_equal(v, '+'), bytes_equal(v, '-')), chunk);
+        masks.newline |= mask_of(bytes_equal(v, '\n'), chunk);
+    }
+    return masks;
+}
+
+FACETAB_AVX2_TARGET inline unsigned classify_avx2(const char* window,
+                                                  Classes& classes) noexcept
+{
+    __m256i special = _mm256_setzero_si256();
+    const WordMasks low = classify_word_avx2(window, special);
+    const WordMasks high = classify_word_avx2(window + 64, special);
+    classes.space = {low.space, high.space};
+    classes.digit = {low.digit, high.digit};
+    classes.dot = {low.dot, high.dot};
+    classes.sign = {low.sign, high.sign};
+    classes.quote_free = _mm256_testz_si256(special, special) != 0;
+    if (low.newline != 0) {
+        return word::lowest_bit(low.newline);
+    }
+    return high.newline != 0 ? 64 + word::lowest_bit(high.newline) : plain_line_limit;
 }
 #endif
 
@@ -325,7 +404,7 @@ inline unsigned field_length(const SpaceWords& space, unsigned at) noexcept
 // Without `all_numbers` only the texture, content and surface are read:
 // the other numbers are checked, which is all the short layouts need.
 template <bool all_numbers>
-bool read_classified(const char* window, const Classes& classes,
+FACETAB_INLINE bool read_classified(const char* window, const Classes& classes,
                      unsigned length, FaceFields& face) noexcept
 {
     const Bits line = below(length);
@@ -429,29 +508,82 @@ bool read_classified(const char* window, const Classes& classes,
     return true;
 }
 
+
+// What read_window_line does once the window is classified.
+FACETAB_INLINE WindowLine read_classified_line(const char* window, const Classes& classes,
+                                               unsigned length, WindowRead read,
+                                               FaceFields& face) noexcept
+{
+    WindowLine result{};
+    result.length = length;
+    const Bits text = ~classes.space & below(length);
+    result.text_start = text.lo != 0   ? word::lowest_bit(text.lo)
+                        : text.hi != 0 ? 64 + word::lowest_bit(text.hi)
+                                       : length;
+    result.starts_face = result.text_start < length && window[result.text_start] == '(';
+    if (read != WindowRead::length_only && result.starts_face &&
+        length < plain_line_limit) {
+        result.face_read = read == WindowRead::all_fields
+                               ? read_classified<true>(window, classes, length, face)
+                               : read_classified<false>(window, classes, length, face);
+    }
+    return result;
+}
+
+#if FACETAB_AVX2
+bool has_avx2() noexcept
+{
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+}
+#endif
+
 }  // namespace
+
+WindowLine read_window_line_portable(const char* window, WindowRead read,
+                                     FaceFields& face) noexcept
+{
+    Classes classes;
+    const unsigned length = classify(window, classes);
+    return read_classified_line(window, classes, length, read, face);
+}
+
+#if FACETAB_AVX2
+FACETAB_AVX2_TARGET WindowLine read_window_line_avx2(const char* window, WindowRead read,
+                                                     FaceFields& face) noexcept
+{
+    Classes classes;
+    const unsigned length = classify_avx2(window, classes);
+    return read_classified_line(window, classes, length, read, face);
+}
+#else
+// Never chosen here (window_reader_avx2_available() is false).
+WindowLine read_window_line_avx2(const char* window, WindowRead read,
+                                 FaceFields& face) noexcept
+{
+    return read_window_line_portable(window, read, face);
+}
+#endif
+
+bool window_reader_avx2_available() noexcept
+{
+#if FACETAB_AVX2
+    return has_avx2();
+#else
+    return false;
+#endif
+}
 
 WindowLine read_window_line(const char* window, WindowRead read,
                             FaceFields& face) noexcept
 {
-    Classes classes;
-    WindowLine result{};
-    result.length = classify(window, classes);
-    const Bits text = ~classes.space & below(result.length);
-    result.text_start =
-        text.lo != 0   ? word::lowest_bit(text.lo)
-        : text.hi != 0 ? 64 + word::lowest_bit(text.hi)
-                       : result.length;
-    result.starts_face =
-        result.text_start < result.length && window[result.text_start] == '(';
-    if (read != WindowRead::length_only && result.starts_face &&
-        result.length < plain_line_limit) {
-        result.face_read =
-            read == WindowRead::all_fields
-                ? read_classified<true>(window, classes, result.length, face)
-                : read_classified<false>(window, classes, result.length, face);
+#if FACETAB_AVX2
+    static const bool avx2 = has_avx2();
+    if (avx2) {
+        return read_window_line_avx2(window, read, face);
     }
-    return result;
+#endif
+    return read_window_line_portable(window, read, face);
 }
 
 bool parse_plain_face_line(std::string_view line, FaceFields& face) noexcept

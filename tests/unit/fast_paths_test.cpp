@@ -306,47 +306,55 @@ void expect_window_agrees(const std::string& line,
     if (line.find('\n') != std::string::npos) {
         return;  // lines in a map hold no line feed
     }
+    using Reader = facetab::WindowLine (*)(const char*, facetab::WindowRead,
+                                           facetab::FaceFields&) noexcept;
+    std::vector<Reader> readers = {facetab::read_window_line_portable};
+    if (facetab::window_reader_avx2_available()) {
+        readers.push_back(facetab::read_window_line_avx2);
+    }
     std::string block = line + "\n( 1 2 3 ) \"x,y\" 9.5 -7 .\n";
     block.resize(line.size() + facetab::plain_window, '5');
     const std::string_view text =
         std::string_view(line).substr(std::min(line.find_first_not_of(" \t\v\f\r"), line.size()));
-    for (const auto read : {facetab::WindowRead::length_only,
-                            facetab::WindowRead::short_fields,
-                            facetab::WindowRead::all_fields}) {
-        facetab::FaceFields face;
-        const facetab::WindowLine found = facetab::read_window_line(block.data(), read, face);
-        if (line.size() >= facetab::plain_line_limit) {
-            EXPECT_EQ(facetab::plain_line_limit, found.length) << line;
-            EXPECT_FALSE(found.face_read) << line;
-            continue;
-        }
-        ASSERT_EQ(line.size(), found.length) << line;
-        EXPECT_EQ(line.size() - text.size(), found.text_start) << line;
-        EXPECT_EQ(!text.empty() && text[0] == '(', found.starts_face) << line;
-        if (!found.face_read) {
-            facetab::FaceFields copy;
-            EXPECT_FALSE(read == facetab::WindowRead::all_fields &&
-                         facetab::parse_plain_face_line(line, copy))
-                << "the copy is read and the line in place is not: " << line;
-            continue;
-        }
-        ASSERT_NE(facetab::WindowRead::length_only, read) << line;
-        ASSERT_NE(nullptr, expected) << "accepted a line that is no face: " << line;
-        EXPECT_EQ(expected->texture.data() - line.data(),
-                  face.texture.data() - block.data())
-            << line;
-        EXPECT_EQ(expected->texture.size(), face.texture.size()) << line;
-        EXPECT_EQ(expected->content, face.content) << line;
-        EXPECT_EQ(expected->surface, face.surface) << line;
-        if (read == facetab::WindowRead::all_fields) {
-            facetab::FaceFields relocated = face;
-            relocated.texture = {line.data() + (face.texture.data() - block.data()),
-                                 face.texture.size()};
-            expect_same_face(*expected, relocated, line);
-        }
-        // Quoting may only be skipped when the line holds neither ',' nor '"'.
-        if (face.quote_free) {
-            EXPECT_EQ(std::string::npos, line.find_first_of(",\"")) << line;
+    for (const Reader reader : readers) {
+        for (const auto read : {facetab::WindowRead::length_only,
+                                facetab::WindowRead::short_fields,
+                                facetab::WindowRead::all_fields}) {
+            facetab::FaceFields face;
+            const facetab::WindowLine found = reader(block.data(), read, face);
+            if (line.size() >= facetab::plain_line_limit) {
+                EXPECT_EQ(facetab::plain_line_limit, found.length) << line;
+                EXPECT_FALSE(found.face_read) << line;
+                continue;
+            }
+            ASSERT_EQ(line.size(), found.length) << line;
+            EXPECT_EQ(line.size() - text.size(), found.text_start) << line;
+            EXPECT_EQ(!text.empty() && text[0] == '(', found.starts_face) << line;
+            if (!found.face_read) {
+                facetab::FaceFields copy;
+                EXPECT_FALSE(read == facetab::WindowRead::all_fields &&
+                             facetab::parse_plain_face_line(line, copy))
+                    << "the copy is read and the line in place is not: " << line;
+                continue;
+            }
+            ASSERT_NE(facetab::WindowRead::length_only, read) << line;
+            ASSERT_NE(nullptr, expected) << "accepted a line that is no face: " << line;
+            EXPECT_EQ(expected->texture.data() - line.data(),
+                      face.texture.data() - block.data())
+                << line;
+            EXPECT_EQ(expected->texture.size(), face.texture.size()) << line;
+            EXPECT_EQ(expected->content, face.content) << line;
+            EXPECT_EQ(expected->surface, face.surface) << line;
+            if (read == facetab::WindowRead::all_fields) {
+                facetab::FaceFields relocated = face;
+                relocated.texture = {line.data() + (face.texture.data() - block.data()),
+                                     face.texture.size()};
+                expect_same_face(*expected, relocated, line);
+            }
+            // Quoting may only be skipped when the line holds neither ',' nor '"'.
+            if (face.quote_free) {
+                EXPECT_EQ(std::string::npos, line.find_first_of(",\"")) << line;
+            }
         }
     }
 }
