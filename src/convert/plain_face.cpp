@@ -7,7 +7,7 @@
 // the whole line are sorted into classes first, one bit per byte, and the
 // line is checked with a handful of operations on those bit masks: the
 // field boundaries, the parentheses, and the form of all seventeen numbers
-// at once. Only the eight numbers that end up in a row are converted. Any
+// at once. Only the numbers that end up in the row are converted. Any
 // line that does not fit this layout exactly is left to the field-by-field
 // reader, which is the definition of what a face line is.
 #include <cstdint>
@@ -370,7 +370,7 @@ inline std::int32_t read_int_field(const char* p, unsigned length) noexcept
                                : static_cast<std::int32_t>(magnitude);
 }
 
-// White space as three words for field_length: past the line comes more.
+// White space as words for field_length, with ones past the line.
 struct SpaceWords {
     std::uint64_t words[4];
     explicit SpaceWords(Bits space) noexcept
