@@ -12,9 +12,34 @@
 #include "row_writer.hpp"
 #include "scan_rules.hpp"
 
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>
+#endif
+
 namespace facetab {
 
 namespace {
+
+std::uint64_t byte_swapped(std::uint64_t w) noexcept
+{
+#if defined(_MSC_VER) && !defined(__clang__)
+    return _byteswap_uint64(w);
+#else
+    return __builtin_bswap64(w);
+#endif
+}
+
+// Leading zero bits of a non-zero word.
+unsigned leading_zeros(std::uint32_t w) noexcept
+{
+#if defined(_MSC_VER) && !defined(__clang__)
+    unsigned long index;
+    _BitScanReverse(&index, w);
+    return 31 - static_cast<unsigned>(index);
+#else
+    return static_cast<unsigned>(__builtin_clz(w));
+#endif
+}
 
 // "( %f %f %f )" with white space allowed (and optional) around each part.
 // The coordinates are checked but never converted: nothing writes them.
@@ -88,12 +113,6 @@ char* write_int(char* out, std::int32_t number) noexcept
     return std::to_chars(out, out + 10, magnitude).ptr;
 }
 
-char* write_hex(char* out, std::int32_t flags) noexcept
-{
-    *out++ = '0';
-    *out++ = 'x';
-    return std::to_chars(out, out + 8, static_cast<std::uint32_t>(flags), 16).ptr;
-}
 
 // Room a row needs at most besides its two text fields.
 constexpr std::size_t fixed_row_bound =
@@ -221,6 +240,29 @@ char* write_stretch(char* out, float stretch) noexcept
     std::memcpy(out + 2, digit_pairs.text + 2 * (fraction / 100 % 100), 2);
     std::memcpy(out + 4, digit_pairs.text + 2 * (fraction % 100), 2);
     return out + 6;
+}
+
+// The eight hex digits are made side by side in one word, each nibble
+// moved to a byte of its own and turned into its character, and the
+// leading zeros are shifted away: no loop over the digits and no call.
+char* write_hex(char* out, std::int32_t flags) noexcept
+{
+    const auto bits = static_cast<std::uint32_t>(flags);
+    std::uint64_t n = bits;
+    n = ((n & 0xffff0000u) << 16) | (n & 0xffffu);
+    n = ((n & 0x0000ff000000ff00ULL) << 8) | (n & 0x000000ff000000ffULL);
+    n = ((n & 0x00f000f000f000f0ULL) << 4) | (n & 0x000f000f000f000fULL);
+    // Byte i holds nibble i; 'a' - '0' - 10 more for the nibbles from 10 up.
+    const std::uint64_t letters = ((n + 0x0606060606060606ULL) >> 4) & 0x0101010101010101ULL;
+    std::uint64_t text = n + 0x3030303030303030ULL + letters * ('a' - '0' - 10);
+    // The most significant digit first, then without its leading zeros.
+    text = byte_swapped(text);
+    const unsigned digits = bits == 0 ? 1 : (35 - leading_zeros(bits)) / 4;
+    text >>= 8 * (8 - digits);
+    *out++ = '0';
+    *out++ = 'x';
+    std::memcpy(out, &text, sizeof text);
+    return out + digits;
 }
 
 bool parse_face_line(std::string_view line, FaceFields& face) noexcept

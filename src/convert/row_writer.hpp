@@ -108,6 +108,10 @@ inline constexpr std::size_t flag_names_bound = 320;
 char* write_surface_flag_names(std::int32_t flags, char* out) noexcept;
 char* write_content_flag_names(std::int32_t flags, char* out) noexcept;
 
+// Flags as "0x" and lower-case hex digits without leading zeros ("0x0"
+// for none). Needs 10 characters of room and may write up to 10.
+char* write_hex(char* out, std::int32_t flags) noexcept;
+
 // Room "%.6f" needs for any float: 39 integer digits, sign, point and 6
 // decimals, or "nan" / "-inf".
 inline constexpr std::size_t stretch_bound = 48;

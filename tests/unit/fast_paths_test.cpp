@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -553,6 +554,25 @@ TEST(FastPaths, MapsReadInPlaceAsLineByLine)
         scanner.finish(by_lines);
         EXPECT_EQ(by_lines, whole) << "layout " << layout;
         EXPECT_GT(std::count(whole.begin(), whole.end(), '\n'), 3000) << "layout " << layout;
+    }
+}
+
+TEST(FastPaths, HexFlagsPrintAsPrintfHex)
+{
+    std::vector<std::uint32_t> values = {0,          1,          9,          10,
+                                         15,         16,         0xabcdef,   0x0fffffff,
+                                         0x10000000, 0x7fffffff, 0x80000000, 0xffffffff};
+    Random random(99);
+    for (int i = 0; i < 2000; ++i) {
+        values.push_back(static_cast<std::uint32_t>(random.next() >> random.below(64)));
+    }
+    for (const std::uint32_t value : values) {
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "0x%x", value);
+        char text[16];
+        char* const end = facetab::write_hex(text, static_cast<std::int32_t>(value));
+        EXPECT_EQ(std::string(expected), std::string(text, static_cast<std::size_t>(end - text)))
+            << value;
     }
 }
 
