@@ -5,8 +5,9 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <vector>
 
+#include "block_reader.hpp"
+#include "block_writer.hpp"
 #include "convert.hpp"
 #include "map_scanner.hpp"
 #include "output_file.hpp"
@@ -15,10 +16,11 @@ namespace facetab {
 
 namespace {
 
-// Input is read in blocks of this size and handed to the scanner in
-// slices; the CSV is written whenever it holds a flush's worth. Memory
-// stays the same whatever the size of the map: one input block, about one
-// flush of CSV plus the rows of one slice, and the longest line.
+// Input is read in blocks of this size, one block ahead, and handed to the
+// scanner in slices; the CSV is handed to the writer whenever it holds a
+// flush's worth. Memory stays the same whatever the size of the map: two
+// input blocks, about two flushes of CSV plus the rows of one slice, and
+// the longest line.
 constexpr std::size_t block_size = std::size_t{1} << 20;
 constexpr std::size_t slice_size = std::size_t{64} << 10;
 constexpr std::size_t flush_size = std::size_t{256} << 10;
@@ -121,38 +123,40 @@ enum class Failure { none, reading, writing };
 Failure convert_stream(std::FILE* in, PendingOutput& out, bool full, bool hex,
                        std::error_code& error)
 {
-    std::vector<char> block(block_size);
     std::string header;
     append_header(header, full, hex, native_newline);
     if (!out.write(header, error)) {
         return Failure::writing;
     }
     MapScanner scanner(full, hex, native_newline);
-    const auto write_rows = [&]() {
-        if (!out.write(scanner.rows(), error)) {
-            return false;
-        }
-        scanner.clear_rows();
-        return true;
-    };
+    // Reading, converting and writing overlap: the reader is a block
+    // ahead, the writer a flush behind.
+    BlockWriter writer([&out](std::string_view rows, std::error_code& write_error) {
+        return out.write(rows, write_error);
+    });
+    BlockReader reader(in, block_size);
     for (;;) {
-        const std::size_t count = std::fread(block.data(), 1, block.size(), in);
-        for (std::size_t at = 0; at < count; at += slice_size) {
-            scanner.feed({block.data() + at, std::min(slice_size, count - at)});
-            if (scanner.rows().size() >= flush_size && !write_rows()) {
+        const std::string_view block = reader.next();
+        for (std::size_t at = 0; at < block.size(); at += slice_size) {
+            scanner.feed(block.substr(at, slice_size));
+            if (scanner.rows().size() >= flush_size &&
+                !writer.hand_over(scanner.row_buffer(), error)) {
                 return Failure::writing;
             }
         }
-        if (count < block.size()) {
-            if (std::ferror(in) != 0) {
-                error = last_error();
+        if (block.size() < block_size) {
+            error = reader.error();
+            if (error) {
                 return Failure::reading;
             }
             break;
         }
     }
     scanner.finish();
-    return write_rows() ? Failure::none : Failure::writing;
+    if (!writer.hand_over(scanner.row_buffer(), error) || !writer.flush(error)) {
+        return Failure::writing;
+    }
+    return Failure::none;
 }
 
 }  // namespace

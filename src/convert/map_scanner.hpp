@@ -32,6 +32,8 @@ public:
     void finish();
     std::string_view rows() const noexcept { return rows_.text(); }
     void clear_rows() noexcept { rows_.clear(); }
+    // The buffer behind rows(), for a caller that takes it over whole.
+    RowBuffer& row_buffer() noexcept { return rows_; }
 
 private:
     void scan_line(std::string_view line);

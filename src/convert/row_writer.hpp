@@ -38,6 +38,12 @@ public:
     }
     std::string_view text() const noexcept { return {data_.get(), size_}; }
     void clear() noexcept { size_ = 0; }
+    void swap(RowBuffer& other) noexcept
+    {
+        std::swap(data_, other.data_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+    }
 
 private:
     void grow(std::size_t bound)
