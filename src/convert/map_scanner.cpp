@@ -29,33 +29,47 @@ bool starts_with_ignoring_case(std::string_view text,
     return true;
 }
 
-// Matches "<head> <word> %d" from the first character of `text`, with the
-// words compared case-sensitively and white space optional between parts.
-bool scan_marker_number(std::string_view text, std::string_view head,
-                        std::string_view word, std::int32_t& number) noexcept
+// The three brush markers: the prefix that makes a line one (compared
+// ignoring case), and where the marker's own word sits. The number after
+// the word counts only when the word matches with its exact case (either
+// of two spellings); white space may come before the number.
+struct MarkerForm {
+    std::string_view prefix;
+    std::size_t word_at;
+    std::array<std::string_view, 2> words;
+};
+
+constexpr std::array<MarkerForm, 3> marker_forms = {{
+    {"// brush", 3, {"brush", "Brush"}},
+    {"{ //brush", 2, {"//brush", "//brush"}},
+    {"; Brush", 2, {"Brush", "Brush"}},
+}};
+
+// The marker `text` starts with, or null.
+const MarkerForm* marker_form(std::string_view text) noexcept
 {
-    Cursor cur(text);
-    if (!scan_literal(cur, head)) {
-        return false;
+    for (const MarkerForm& form : marker_forms) {
+        if (starts_with_ignoring_case(text, form.prefix)) {
+            return &form;
+        }
     }
-    skip_space(cur);
-    return scan_literal(cur, word) && scan_int(cur, number);
+    return nullptr;
 }
 
-// Opens the brush; its number is taken only when the marker's own words
-// match with their exact case, otherwise the previous number stays.
-void read_brush_marker(std::string_view text, BrushContext& context) noexcept
+// Opens the brush; its number is taken only when the marker's own word
+// matches with its exact case, otherwise the previous number stays.
+void read_brush_marker(std::string_view text, const MarkerForm& form,
+                       BrushContext& context) noexcept
 {
     context.in_brush = true;
     std::int32_t number = 0;
     bool found = false;
-    if (starts_with_ignoring_case(text, "// brush")) {
-        found = scan_marker_number(text, "//", "brush", number) ||
-                scan_marker_number(text, "//", "Brush", number);
-    } else if (starts_with_ignoring_case(text, "{ //brush")) {
-        found = scan_marker_number(text, "{", "//brush", number);
-    } else if (starts_with_ignoring_case(text, "; Brush")) {
-        found = scan_marker_number(text, ";", "Brush", number);
+    for (const std::string_view word : form.words) {
+        if (text.substr(form.word_at, word.size()) == word) {
+            Cursor cur(text.substr(form.word_at + word.size()));
+            found = scan_int(cur, number);
+            break;
+        }
     }
     if (found && number != context.brush) {
         context.brush = number;
@@ -114,15 +128,7 @@ std::string_view without_carriage_return(std::string_view line) noexcept
 
 bool is_brush_marker(std::string_view text) noexcept
 {
-    text = skip_space(text);
-    constexpr std::array<std::string_view, 3> prefixes = {
-        "// brush", "{ //brush", "; Brush"};
-    for (const auto prefix : prefixes) {
-        if (starts_with_ignoring_case(text, prefix)) {
-            return true;
-        }
-    }
-    return false;
+    return marker_form(skip_space(text)) != nullptr;
 }
 
 void scan_map_line(std::string_view line, BrushContext& context,
@@ -151,14 +157,15 @@ void scan_map_line(std::string_view line, BrushContext& context,
     }
     const bool comment = first == ';' || first == '/';
 
-    if (comment && is_brush_marker(text)) {
-        read_brush_marker(text, context);
+    const MarkerForm* const marker = marker_form(text);
+    if (comment && marker != nullptr) {
+        read_brush_marker(text, *marker, context);
     } else if (comment) {
         // ordinary comment
     } else if (holds_classname_key(text)) {
         read_classname(text, context);
-    } else if (is_brush_marker(text)) {
-        read_brush_marker(text, context);  // "{ //brush N" lines
+    } else if (marker != nullptr) {
+        read_brush_marker(text, *marker, context);  // "{ //brush N" lines
     } else if (!context.in_brush || first == '{') {
         // outside a marked brush, or the brush's opening brace
     } else if (first == '}') {
