@@ -82,11 +82,22 @@ public:
         return true;
     }
 
+    bool start_storing(std::error_code& error) noexcept
+    {
+        return facetab::start_storing(file_, error);
+    }
+
     bool commit(std::error_code& error)
     {
-        const bool flushed = std::fflush(file_) == 0;
+        // A write that failed earlier leaves its mark on the stream even
+        // when the flush now succeeds.
+        errno = 0;
+        const bool flushed = std::fflush(file_) == 0 && std::ferror(file_) == 0;
         if (!flushed) {
             error = last_error();
+            if (!error) {
+                error = std::make_error_code(std::errc::io_error);
+            }
         }
         const bool closed = std::fclose(file_) == 0;
         file_ = nullptr;
@@ -132,7 +143,7 @@ Failure convert_stream(std::FILE* in, PendingOutput& out, bool full, bool hex,
     // Reading, converting and writing overlap: the reader is a block
     // ahead, the writer a flush behind.
     BlockWriter writer([&out](std::string_view rows, std::error_code& write_error) {
-        return out.write(rows, write_error);
+        return out.write(rows, write_error) && out.start_storing(write_error);
     });
     BlockReader reader(in, block_size);
     for (;;) {

@@ -25,6 +25,20 @@ std::FILE* create_new_file(const std::string& path, std::error_code& error)
     return file;
 }
 
+bool start_storing(std::FILE* file, std::error_code& error) noexcept
+{
+    if (std::fflush(file) != 0) {
+        error.assign(errno, std::generic_category());
+        return false;
+    }
+#if defined(__linux__)
+    // A hint: what it cannot do shows up, if at all, when the file is
+    // closed.
+    (void)::sync_file_range(::fileno(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+    return true;
+}
+
 bool replace_file(const std::string& from, const std::string& to,
                   std::error_code& error)
 {

@@ -29,6 +29,15 @@ std::FILE* create_new_file(const std::string& path, std::error_code& error)
 }
 
 // std::rename refuses to replace an existing file on Windows.
+bool start_storing(std::FILE* file, std::error_code& error) noexcept
+{
+    if (std::fflush(file) != 0) {
+        error.assign(errno, std::generic_category());
+        return false;
+    }
+    return true;
+}
+
 bool replace_file(const std::string& from, const std::string& to,
                   std::error_code& error)
 {
