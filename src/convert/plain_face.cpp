@@ -117,6 +117,16 @@ struct Classes {
     bool quote_free;  // no ',' or '"' in the window
 };
 
+// Offset of the first '\n' in the mask, plain_line_limit when there is
+// none.
+inline unsigned first_newline(std::uint64_t low, std::uint64_t high) noexcept
+{
+    if (low != 0) {
+        return word::lowest_bit(low);
+    }
+    return high != 0 ? 64 + word::lowest_bit(high) : plain_line_limit;
+}
+
 #if FACETAB_SSE2
 // The class masks of 64 bytes, and the '\n' mask.
 struct WordMasks {
@@ -126,6 +136,19 @@ struct WordMasks {
     std::uint64_t sign;
     std::uint64_t newline;
 };
+
+// The classes from the masks of the two halves of the window; returns the
+// offset of the first '\n'.
+inline unsigned join_halves(const WordMasks& low, const WordMasks& high,
+                            bool quote_free, Classes& classes) noexcept
+{
+    classes.space = {low.space, high.space};
+    classes.digit = {low.digit, high.digit};
+    classes.dot = {low.dot, high.dot};
+    classes.sign = {low.sign, high.sign};
+    classes.quote_free = quote_free;
+    return first_newline(low.newline, high.newline);
+}
 
 inline WordMasks classify_word(const char* bytes, __m128i& special) noexcept
 {
@@ -207,15 +230,7 @@ FACETAB_AVX2_TARGET inline unsigned classify_avx2(const char* window,
     __m256i special = _mm256_setzero_si256();
     const WordMasks low = classify_word_avx2(window, special);
     const WordMasks high = classify_word_avx2(window + 64, special);
-    classes.space = {low.space, high.space};
-    classes.digit = {low.digit, high.digit};
-    classes.dot = {low.dot, high.dot};
-    classes.sign = {low.sign, high.sign};
-    classes.quote_free = _mm256_testz_si256(special, special) != 0;
-    if (low.newline != 0) {
-        return word::lowest_bit(low.newline);
-    }
-    return high.newline != 0 ? 64 + word::lowest_bit(high.newline) : plain_line_limit;
+    return join_halves(low, high, _mm256_testz_si256(special, special) != 0, classes);
 }
 #endif
 
@@ -224,18 +239,13 @@ FACETAB_AVX2_TARGET inline unsigned classify_avx2(const char* window,
 // none).
 inline unsigned classify(const char* window, Classes& classes) noexcept
 {
-    Bits newline{};
 #if FACETAB_SSE2
     __m128i special = _mm_setzero_si128();
     const WordMasks low = classify_word(window, special);
     const WordMasks high = classify_word(window + 64, special);
-    classes.space = {low.space, high.space};
-    classes.digit = {low.digit, high.digit};
-    classes.dot = {low.dot, high.dot};
-    classes.sign = {low.sign, high.sign};
-    newline = {low.newline, high.newline};
-    classes.quote_free = _mm_movemask_epi8(special) == 0;
+    return join_halves(low, high, _mm_movemask_epi8(special) == 0, classes);
 #else
+    Bits newline{};
     classes = Classes{};
     classes.quote_free = true;
     for (unsigned i = 0; i < plain_line_limit; ++i) {
@@ -253,11 +263,8 @@ inline unsigned classify(const char* window, Classes& classes) noexcept
         put(newline, c == '\n');
         classes.quote_free &= c != ',' && c != '"';
     }
+    return first_newline(newline.lo, newline.hi);
 #endif
-    if (newline.lo != 0) {
-        return word::lowest_bit(newline.lo);
-    }
-    return newline.hi != 0 ? 64 + word::lowest_bit(newline.hi) : plain_line_limit;
 }
 
 // For each byte value, the offsets of its set bits (lowest first) packed

@@ -65,28 +65,30 @@ private:
     std::size_t capacity_ = 0;
 };
 
+// Copies `size` characters, from `N` to 2 `N`, by two moves of `N` that
+// overlap in the middle; neither reaches past either end.
+template <std::size_t N>
+inline void copy_overlapping(char* out, const char* from, std::size_t size) noexcept
+{
+    char head[N];
+    char tail[N];
+    std::memcpy(head, from, N);
+    std::memcpy(tail, from + size - N, N);
+    std::memcpy(out, head, N);
+    std::memcpy(out + size - N, tail, N);
+}
+
 // Row pieces are mostly a few characters long (names, numbers, the line
 // end), too short for a call to memcpy to pay: up to 16 characters are
-// moved by two overlapping loads and stores, neither of which reaches past
-// either end.
+// moved by fixed-size moves instead.
 inline char* write_text(char* out, std::string_view text) noexcept
 {
     const std::size_t size = text.size();
     const char* const from = text.data();
     if (size >= 8 && size <= 16) {
-        char head[8];
-        char tail[8];
-        std::memcpy(head, from, 8);
-        std::memcpy(tail, from + size - 8, 8);
-        std::memcpy(out, head, 8);
-        std::memcpy(out + size - 8, tail, 8);
+        copy_overlapping<8>(out, from, size);
     } else if (size >= 4 && size < 8) {
-        char head[4];
-        char tail[4];
-        std::memcpy(head, from, 4);
-        std::memcpy(tail, from + size - 4, 4);
-        std::memcpy(out, head, 4);
-        std::memcpy(out + size - 4, tail, 4);
+        copy_overlapping<4>(out, from, size);
     } else if (size < 4) {
         for (std::size_t i = 0; i < size; ++i) {
             out[i] = from[i];
