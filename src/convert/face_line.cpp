@@ -12,34 +12,9 @@
 #include "row_writer.hpp"
 #include "scan_rules.hpp"
 
-#if defined(_MSC_VER) && !defined(__clang__)
-#include <intrin.h>
-#endif
-
 namespace facetab {
 
 namespace {
-
-std::uint64_t byte_swapped(std::uint64_t w) noexcept
-{
-#if defined(_MSC_VER) && !defined(__clang__)
-    return _byteswap_uint64(w);
-#else
-    return __builtin_bswap64(w);
-#endif
-}
-
-// Leading zero bits of a non-zero word.
-unsigned leading_zeros(std::uint32_t w) noexcept
-{
-#if defined(_MSC_VER) && !defined(__clang__)
-    unsigned long index;
-    _BitScanReverse(&index, w);
-    return 31 - static_cast<unsigned>(index);
-#else
-    return static_cast<unsigned>(__builtin_clz(w));
-#endif
-}
 
 // "( %f %f %f )" with white space allowed (and optional) around each part.
 // The coordinates are checked but never converted: nothing writes them.
@@ -256,8 +231,8 @@ char* write_hex(char* out, std::int32_t flags) noexcept
     const std::uint64_t letters = ((n + 0x0606060606060606ULL) >> 4) & 0x0101010101010101ULL;
     std::uint64_t text = n + 0x3030303030303030ULL + letters * ('a' - '0' - 10);
     // The most significant digit first, then without its leading zeros.
-    text = byte_swapped(text);
-    const unsigned digits = bits == 0 ? 1 : (35 - leading_zeros(bits)) / 4;
+    text = word::byte_swapped(text);
+    const unsigned digits = bits == 0 ? 1 : (35 - word::leading_zeros(bits)) / 4;
     text >>= 8 * (8 - digits);
     *out++ = '0';
     *out++ = 'x';

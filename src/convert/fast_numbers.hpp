@@ -18,6 +18,7 @@
 
 #if defined(_MSC_VER) && !defined(__clang__)
 #include <intrin.h>
+#include <stdlib.h>  // _byteswap_uint64
 #endif
 
 #if defined(_WIN32) || (defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
@@ -50,6 +51,28 @@ inline unsigned lowest_bit(std::uint64_t bits) noexcept
     return static_cast<unsigned>(index);
 #else
     return static_cast<unsigned>(__builtin_ctzll(bits));
+#endif
+}
+
+// Leading zero bits of a non-zero 32-bit word.
+inline unsigned leading_zeros(std::uint32_t bits) noexcept
+{
+#if defined(_MSC_VER) && !defined(__clang__)
+    unsigned long index;
+    _BitScanReverse(&index, bits);
+    return 31 - static_cast<unsigned>(index);
+#else
+    return static_cast<unsigned>(__builtin_clz(bits));
+#endif
+}
+
+// The bytes of a word in the opposite order.
+inline std::uint64_t byte_swapped(std::uint64_t w) noexcept
+{
+#if defined(_MSC_VER) && !defined(__clang__)
+    return _byteswap_uint64(w);
+#else
+    return __builtin_bswap64(w);
 #endif
 }
 

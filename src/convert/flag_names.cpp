@@ -1,4 +1,5 @@
 #include "convert.hpp"
+#include "fast_numbers.hpp"
 #include "row_writer.hpp"
 
 #include <array>
@@ -10,20 +11,6 @@ namespace facetab {
 namespace {
 
 using FlagTable = std::array<std::string_view, 32>;
-
-// Index of the lowest set bit of a non-zero word.
-inline std::size_t lowest_bit(std::uint32_t bits) noexcept
-{
-#if defined(__GNUC__) || defined(__clang__)
-    return static_cast<std::size_t>(__builtin_ctz(bits));
-#else
-    std::size_t bit = 0;
-    for (; (bits & 1u) == 0; bits >>= 1) {
-        ++bit;
-    }
-    return bit;
-#endif
-}
 
 // One name per bit, bit 0 first. Bits with no meaning of their own are
 // named after their mask so that no set bit goes unreported.
@@ -60,7 +47,7 @@ char* write_flag_names(const FlagTable& names, std::int32_t flags,
         return out;
     }
     for (;;) {
-        out = write_text(out, names[lowest_bit(bits)]);
+        out = write_text(out, names[word::lowest_bit(bits)]);
         bits &= bits - 1;
         if (bits == 0) {
             return out;
