@@ -1,7 +1,8 @@
 // Converts a generated map file to CSV in each of the four layouts and
 // times a plain newline count over the same file as the floor: reading
 // the bytes in blocks and counting '\n' is the least any conversion must
-// do, so every layout is reported as a multiple of that time.
+// do, so every layout is reported as a multiple of that time. Each layout
+// runs twice: as the tool runs it, on several threads, and on one.
 //
 //   facetab_bench [--map_mb=N] [--map_seed=S] [--map=PATH] [benchmark flags]
 //
@@ -17,9 +18,11 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert.hpp"
+#include "map_stream.hpp"
 #include "map_generator.hpp"
 
 namespace {
@@ -84,13 +87,14 @@ private:
     int saved_ = -1;
 };
 
-void BM_Convert(benchmark::State& state, bool full, bool hex)
+void BM_Convert(benchmark::State& state, bool full, bool hex,
+                facetab::StreamShape shape)
 {
     bool converted = true;
     {
         const QuietStdout quiet;
         for (auto _ : state) {
-            converted = facetab::convert_map_file(map_path, csv_path, full, hex) &&
+            converted = facetab::convert_map_file(map_path, csv_path, full, hex, shape) &&
                         converted;
         }
     }
@@ -223,13 +227,24 @@ int main(int argc, char** argv)
         bool full;
         bool hex;
     };
-    for (const Layout layout : {Layout{"convert/short_name", false, false},
-                                Layout{"convert/full_name", true, false},
-                                Layout{"convert/short_hex", false, true},
-                                Layout{"convert/full_hex", true, true}}) {
-        benchmark::RegisterBenchmark(layout.name, BM_Convert, layout.full, layout.hex)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
+    const Layout layouts[] = {{"short_name", false, false},
+                              {"full_name", true, false},
+                              {"short_hex", false, true},
+                              {"full_hex", true, true}};
+    // As the tool runs, then with the whole conversion on one thread: the
+    // second shows the work itself, whatever the number of cores.
+    facetab::StreamShape one_thread = facetab::default_stream_shape();
+    one_thread.workers = 0;
+    const std::pair<std::string, facetab::StreamShape> shapes[] = {
+        {"convert/", facetab::default_stream_shape()},
+        {"one_thread/", one_thread}};
+    for (const auto& [prefix, shape] : shapes) {
+        for (const Layout& layout : layouts) {
+            benchmark::RegisterBenchmark((prefix + layout.name).c_str(), BM_Convert,
+                                         layout.full, layout.hex, shape)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+        }
     }
 
     RatioReporter reporter;

@@ -5,29 +5,21 @@
 #include <string_view>
 #include <system_error>
 
-#include "block_reader.hpp"
-#include "block_writer.hpp"
 #include "convert.hpp"
 #include "map_scanner.hpp"
+#include "map_stream.hpp"
 #include "output_file.hpp"
 
 namespace facetab {
 
 namespace {
 
-// Input is read in blocks of this size, one block ahead, and handed to the
-// scanner in slices; the CSV is handed to the writer whenever it holds a
-// flush's worth. Memory stays the same whatever the size of the map: two
-// input blocks, about two flushes of CSV plus the rows of one slice, and
-// the longest line.
-constexpr std::size_t block_size = std::size_t{1} << 20;
-constexpr std::size_t slice_size = std::size_t{64} << 10;
-constexpr std::size_t flush_size = std::size_t{256} << 10;
-
 struct FileCloser {
     void operator()(std::FILE* file) const noexcept { std::fclose(file); }
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+constexpr std::size_t store_step = std::size_t{4} << 20;
 
 std::error_code last_error() noexcept
 {
@@ -81,9 +73,20 @@ public:
         return true;
     }
 
-    bool start_storing(std::error_code& error) noexcept
+    // Writes `rows` and, every few MB, hands what was written so far on to
+    // the system to store, so that the CSV is mostly stored by the time it
+    // replaces an old one (which would otherwise wait for all of it).
+    bool write_and_store(std::string_view rows, std::error_code& error)
     {
-        return facetab::start_storing(file_, error);
+        if (!write(rows, error)) {
+            return false;
+        }
+        unstored_ += rows.size();
+        if (unstored_ < store_step) {
+            return true;
+        }
+        unstored_ = 0;
+        return start_storing(file_, error);
     }
 
     bool commit(std::error_code& error)
@@ -126,53 +129,37 @@ private:
     std::string target_;
     std::string path_;
     std::FILE* file_ = nullptr;
+    std::size_t unstored_ = 0;
 };
 
-enum class Failure { none, reading, writing };
-
-Failure convert_stream(std::FILE* in, PendingOutput& out, bool full, bool hex,
-                       std::error_code& error)
+StreamFailure convert_stream(std::FILE* in, PendingOutput& out, bool full,
+                             bool hex, const StreamShape& shape,
+                             std::error_code& error)
 {
     std::string header;
     append_header(header, full, hex, native_newline);
     if (!out.write(header, error)) {
-        return Failure::writing;
+        return StreamFailure::writing;
     }
-    MapScanner scanner(full, hex, native_newline);
-    // Reading, converting and writing overlap: the reader is a block
-    // ahead, the writer a flush behind.
-    BlockWriter writer([&out](std::string_view rows, std::error_code& write_error) {
-        return out.write(rows, write_error) && out.start_storing(write_error);
-    });
-    BlockReader reader(in, block_size);
-    for (;;) {
-        const std::string_view block = reader.next();
-        for (std::size_t at = 0; at < block.size(); at += slice_size) {
-            scanner.feed(block.substr(at, slice_size));
-            if (scanner.rows().size() >= flush_size &&
-                !writer.hand_over(scanner.row_buffer(), error)) {
-                return Failure::writing;
-            }
-        }
-        if (block.size() < block_size) {
-            error = reader.error();
-            if (error) {
-                return Failure::reading;
-            }
-            break;
-        }
-    }
-    scanner.finish();
-    if (!writer.hand_over(scanner.row_buffer(), error) || !writer.flush(error)) {
-        return Failure::writing;
-    }
-    return Failure::none;
+    const WriteRows write = [&out](std::string_view rows,
+                                   std::error_code& write_error) {
+        return out.write_and_store(rows, write_error);
+    };
+    return convert_map_stream(in, write, full, hex, native_newline, shape,
+                              error);
 }
 
 }  // namespace
 
 bool convert_map_file(const std::string& in_path, const std::string& out_path,
                       bool full, bool hex)
+{
+    return convert_map_file(in_path, out_path, full, hex,
+                            default_stream_shape());
+}
+
+bool convert_map_file(const std::string& in_path, const std::string& out_path,
+                      bool full, bool hex, const StreamShape& shape)
 {
     errno = 0;
     const FilePtr in(std::fopen(in_path.c_str(), "rb"));
@@ -189,14 +176,14 @@ bool convert_map_file(const std::string& in_path, const std::string& out_path,
         report("Error opening output file", error);
         return false;
     }
-    switch (convert_stream(in.get(), out, full, hex, error)) {
-    case Failure::reading:
+    switch (convert_stream(in.get(), out, full, hex, shape, error)) {
+    case StreamFailure::reading:
         report("Error reading input file", error);
         return false;
-    case Failure::writing:
+    case StreamFailure::writing:
         report("Error writing output file", error);
         return false;
-    case Failure::none:
+    case StreamFailure::none:
         break;
     }
     if (!out.commit(error)) {

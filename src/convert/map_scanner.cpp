@@ -124,6 +124,33 @@ std::string_view without_carriage_return(std::string_view line) noexcept
     return line;
 }
 
+// Every line that does not start with '(' once white space is passed
+// over: comments, brush markers, classname lines and braces change the
+// state; true for any other line inside a marked brush, which is still
+// read as a face.
+bool follow_map_line(std::string_view text, BrushContext& context)
+{
+    const char first = text.empty() ? '\0' : text.front();
+    const bool comment = first == ';' || first == '/';
+    const MarkerForm* const marker = marker_form(text);
+    if (comment && marker != nullptr) {
+        read_brush_marker(text, *marker, context);
+    } else if (comment) {
+        // ordinary comment
+    } else if (holds_classname_key(text)) {
+        read_classname(text, context);
+    } else if (marker != nullptr) {
+        read_brush_marker(text, *marker, context);  // "{ //brush N" lines
+    } else if (!context.in_brush || first == '{') {
+        // outside a marked brush, or the brush's opening brace
+    } else if (first == '}') {
+        context.in_brush = false;
+    } else {
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool is_brush_marker(std::string_view text) noexcept
@@ -155,24 +182,31 @@ void scan_map_line(std::string_view line, BrushContext& context,
         }
         return;
     }
-    const bool comment = first == ';' || first == '/';
-
-    const MarkerForm* const marker = marker_form(text);
-    if (comment && marker != nullptr) {
-        read_brush_marker(text, *marker, context);
-    } else if (comment) {
-        // ordinary comment
-    } else if (holds_classname_key(text)) {
-        read_classname(text, context);
-    } else if (marker != nullptr) {
-        read_brush_marker(text, *marker, context);  // "{ //brush N" lines
-    } else if (!context.in_brush || first == '{') {
-        // outside a marked brush, or the brush's opening brace
-    } else if (first == '}') {
-        context.in_brush = false;
-    } else {
+    if (follow_map_line(text, context)) {
         convert_face_line(text, csv, context.classname, context.brush, full,
                           hex, newline);
+    }
+}
+
+void follow_map_text(std::string_view lines, BrushContext& context)
+{
+    const char* at = lines.data();
+    const char* const end = at + lines.size();
+    while (at != end) {
+        const char* text = at;
+        while (text != end && *text != '\n' && is_space(*text)) {
+            ++text;
+        }
+        const auto* found = static_cast<const char*>(
+            std::memchr(text, '\n', static_cast<std::size_t>(end - text)));
+        const char* const line_end = found != nullptr ? found : end;
+        // Face lines, nearly all of them, leave the state as it is.
+        if (text == line_end || *text != '(') {
+            follow_map_line(without_carriage_return(
+                                {text, static_cast<std::size_t>(line_end - text)}),
+                            context);
+        }
+        at = found != nullptr ? found + 1 : end;
     }
 }
 

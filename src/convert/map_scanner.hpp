@@ -14,11 +14,25 @@ namespace facetab {
 void append_header(std::string& csv, bool full, bool hex,
                    std::string_view newline);
 
+// Brings `context` to the state the scanner is in after `lines` (whole
+// lines, the last one may lack its newline), without making any rows: the
+// state a piece of map after those lines starts in.
+void follow_map_text(std::string_view lines, BrushContext& context);
+
 class MapScanner {
 public:
     MapScanner(bool full, bool hex, std::string_view newline) noexcept
         : full_(full), hex_(hex), newline_(newline)
     {
+    }
+
+    // Starts again, with no rows and no line begun, at a line whose
+    // earlier lines left the state `context`.
+    void restart(const BrushContext& context)
+    {
+        context_ = context;
+        rows_.clear();
+        partial_line_.clear();
     }
 
     // Scan every line completed by `block`, appending rows to `csv`.

@@ -1,0 +1,294 @@
+#include "map_stream.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "convert.hpp"
+#include "map_scanner.hpp"
+#include "row_writer.hpp"
+
+namespace facetab {
+
+namespace {
+
+struct Chunk {
+    std::vector<char> text;  // room for the bytes; `size` of them are used
+    std::size_t size = 0;
+    bool last = false;       // the map ends with this chunk
+    BrushContext context;    // the state at the chunk's first line
+    RowBuffer rows;
+    bool converted = false;  // guarded by the pipeline's mutex
+};
+
+void convert_chunk(Chunk& chunk, MapScanner& scanner)
+{
+    scanner.restart(chunk.context);
+    scanner.feed({chunk.text.data(), chunk.size});
+    if (chunk.last) {
+        scanner.finish();
+    }
+    // The chunk's emptied buffer goes to the scanner for the next chunk.
+    chunk.rows.swap(scanner.row_buffer());
+}
+
+// A ring of chunks, each in turn filled by the caller, converted by one of
+// the workers and written by the writer, which takes them in the order
+// they were filled. Without threads, every chunk is converted and written
+// as it is handed on.
+class ChunkPipeline {
+public:
+    ChunkPipeline(const WriteRows& write, bool full, bool hex,
+                  std::string_view newline, unsigned workers)
+        : write_(write), scanner_(full, hex, newline)
+    {
+        if (workers == 0) {
+            chunks_.resize(1);
+            return;
+        }
+        // Two chunks for each worker, one being converted and one waiting,
+        // plus one being written and one being filled.
+        chunks_.resize(2 * std::size_t{workers} + 2);
+        try {
+            threads_.emplace_back([this] { write_chunks(); });
+            for (unsigned i = 0; i < workers; ++i) {
+                threads_.emplace_back(
+                    [this, full, hex, newline] { convert_chunks(full, hex, newline); });
+            }
+        } catch (const std::system_error&) {
+            // Not a thread to be had: do it all here instead.
+            stop_threads();
+            chunks_.resize(1);
+        }
+    }
+
+    ChunkPipeline(const ChunkPipeline&) = delete;
+    ChunkPipeline& operator=(const ChunkPipeline&) = delete;
+
+    // Stops, waiting for a conversion or a write in progress to end.
+    ~ChunkPipeline() { stop_threads(); }
+
+    // The chunk to fill next, once it is free; null once a write failed.
+    Chunk* next_empty()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (filled_ - written_ == chunks_.size()) {
+            // All full: wait until half of them are written and fill those
+            // in one go. Waking a thread costs tens of microseconds on some
+            // machines, too much to pay for every chunk.
+            emptied_.wait(lock, [&] {
+                return failed_ || filled_ - written_ <= chunks_.size() / 2;
+            });
+        }
+        return failed_ ? nullptr : &chunks_[filled_ % chunks_.size()];
+    }
+
+    // Hands on the chunk next_empty() returned, once it is filled.
+    void hand_on()
+    {
+        if (threads_.empty()) {
+            ++filled_;
+            Chunk& chunk = chunks_.front();
+            convert_chunk(chunk, scanner_);
+            write(chunk);
+            return;
+        }
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            ++filled_;
+        }
+        filled_one_.notify_one();
+    }
+
+    // Waits until every chunk handed on is written; false, with the error,
+    // when a write failed.
+    bool finish(std::error_code& error)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        emptied_.wait(lock, [&] { return failed_ || written_ == filled_; });
+        error = error_;
+        return !failed_;
+    }
+
+private:
+    Chunk& chunk_at(std::uint64_t index) noexcept
+    {
+        return chunks_[index % chunks_.size()];
+    }
+
+    // Writes the chunk's rows unless a write failed before, and empties it.
+    void write(Chunk& chunk)
+    {
+        std::error_code error;
+        // failed_ is only ever set here, on the writer's own thread.
+        const bool written = failed_ || write_(chunk.rows.text(), error);
+        chunk.rows.clear();
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (!written && !failed_) {
+            failed_ = true;
+            error_ = error;
+        }
+        chunk.converted = false;
+        ++written_;
+    }
+
+    void convert_chunks(bool full, bool hex, std::string_view newline)
+    {
+        MapScanner scanner(full, hex, newline);
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            filled_one_.wait(lock, [&] { return stop_ || taken_ < filled_; });
+            if (stop_) {
+                return;
+            }
+            Chunk& chunk = chunk_at(taken_++);
+            lock.unlock();
+            convert_chunk(chunk, scanner);
+            lock.lock();
+            chunk.converted = true;
+            converted_one_.notify_one();
+        }
+    }
+
+    void write_chunks()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            converted_one_.wait(lock, [&] {
+                return stop_ || (written_ < filled_ && chunk_at(written_).converted);
+            });
+            if (stop_) {
+                return;
+            }
+            Chunk& chunk = chunk_at(written_);
+            lock.unlock();
+            write(chunk);
+            emptied_.notify_one();
+            lock.lock();
+        }
+    }
+
+    void stop_threads() noexcept
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        filled_one_.notify_all();
+        converted_one_.notify_all();
+        for (std::thread& thread : threads_) {
+            thread.join();
+        }
+        threads_.clear();
+        stop_ = false;
+    }
+
+    const WriteRows& write_;
+    MapScanner scanner_;  // for converting without threads
+    std::vector<Chunk> chunks_;
+    // Counts of chunks since the start; chunk n sits at chunks_[n % size].
+    std::uint64_t filled_ = 0;
+    std::uint64_t taken_ = 0;  // by a worker
+    std::uint64_t written_ = 0;
+    bool stop_ = false;
+    bool failed_ = false;
+    std::error_code error_;
+    std::mutex mutex_;
+    std::condition_variable filled_one_;     // workers wait on it
+    std::condition_variable converted_one_;  // the writer waits on it
+    std::condition_variable emptied_;        // the reading thread waits on it
+    std::vector<std::thread> threads_;
+};
+
+// Where the bytes after the last newline of `text` start; 0 when it holds
+// none.
+std::size_t after_last_newline(const char* text, std::size_t size) noexcept
+{
+    while (size != 0 && text[size - 1] != '\n') {
+        --size;
+    }
+    return size;
+}
+
+}  // namespace
+
+StreamShape default_stream_shape() noexcept
+{
+    const unsigned cores = std::thread::hardware_concurrency();
+    StreamShape shape;
+    // Beyond four workers, reading the map and following its state take
+    // longer than the conversion, and more would only cost memory.
+    shape.workers = cores <= 1 ? 0 : std::min(cores - 1, 4U);
+    return shape;
+}
+
+StreamFailure convert_map_stream(std::FILE* in, const WriteRows& write,
+                                 bool full, bool hex, std::string_view newline,
+                                 const StreamShape& shape,
+                                 std::error_code& error)
+{
+    const std::size_t chunk_size = std::max<std::size_t>(shape.chunk_size, 1);
+    ChunkPipeline pipeline(write, full, hex, newline, shape.workers);
+    BrushContext context;
+    std::string carried;  // the start of a line the last chunk cut off
+    for (;;) {
+        Chunk* const chunk = pipeline.next_empty();
+        if (chunk == nullptr) {
+            pipeline.finish(error);
+            return StreamFailure::writing;
+        }
+        std::vector<char>& text = chunk->text;
+        if (text.size() < carried.size() + chunk_size) {
+            text.resize(carried.size() + chunk_size);
+        }
+        std::memcpy(text.data(), carried.data(), carried.size());
+        std::size_t size = carried.size();
+        std::size_t kept = 0;  // bytes up to the last newline
+        chunk->last = false;
+        // Read until the chunk holds a whole line or the map ends.
+        for (;;) {
+            errno = 0;
+            const std::size_t count =
+                std::fread(text.data() + size, 1, chunk_size, in);
+            if (count < chunk_size && std::ferror(in) != 0) {
+                error.assign(errno != 0 ? errno : EIO, std::generic_category());
+                return StreamFailure::reading;
+            }
+            const std::size_t lines = after_last_newline(text.data() + size, count);
+            size += count;
+            if (count < chunk_size) {
+                chunk->last = true;
+                kept = size;
+                break;
+            }
+            if (lines != 0) {
+                kept = size - count + lines;
+                break;
+            }
+            // A line longer than a chunk so far: the chunk grows with it.
+            if (text.size() < size + chunk_size) {
+                text.resize(size + chunk_size);
+            }
+        }
+        chunk->size = kept;
+        chunk->context = context;
+        if (!chunk->last) {
+            follow_map_text({text.data(), kept}, context);
+            carried.assign(text.data() + kept, size - kept);
+        }
+        const bool last = chunk->last;
+        pipeline.hand_on();
+        if (last) {
+            break;
+        }
+    }
+    return pipeline.finish(error) ? StreamFailure::none : StreamFailure::writing;
+}
+
+}  // namespace facetab

@@ -1,0 +1,50 @@
+// Converting a map read from a file on several threads at once. The map is
+// cut into chunks of whole lines; the state the scanner is in at the start
+// of each chunk (classname, brush number, inside a brush or not) is found
+// by following the chunk before it, which costs little since nearly every
+// line is a face and leaves the state alone. Workers then convert chunks
+// side by side, and a writer hands their rows on in map order, so the CSV
+// is the same byte for byte as a conversion on one thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace facetab {
+
+struct StreamShape {
+    // Bytes read into a chunk at a time; a chunk grows to hold a longer
+    // line.
+    std::size_t chunk_size = std::size_t{256} << 10;
+    // Threads converting chunks. With none, the calling thread reads,
+    // converts and writes each chunk in turn.
+    unsigned workers = 0;
+};
+
+// A shape that suits this machine: a few workers, fewer where there are
+// few cores.
+StreamShape default_stream_shape() noexcept;
+
+enum class StreamFailure { none, reading, writing };
+
+// Writes one block of rows; false, with the error set, when it fails.
+using WriteRows = std::function<bool(std::string_view, std::error_code&)>;
+
+// Reads the map from `in` to its end and hands its rows (no header), each
+// followed by `newline`, to `write` in map order. After the first failed
+// write nothing more is written. On failure `error` says why.
+StreamFailure convert_map_stream(std::FILE* in, const WriteRows& write,
+                                 bool full, bool hex, std::string_view newline,
+                                 const StreamShape& shape,
+                                 std::error_code& error);
+
+// convert_map_file with the conversion spread over threads as `shape`
+// says; the one-argument form takes default_stream_shape().
+bool convert_map_file(const std::string& in_path, const std::string& out_path,
+                      bool full, bool hex, const StreamShape& shape);
+
+}  // namespace facetab

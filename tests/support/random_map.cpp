@@ -1,0 +1,134 @@
+#include "random_map.hpp"
+
+namespace facetab::testing {
+
+std::string random_number(Random& random)
+{
+    std::string token;
+    switch (random.below(8)) {
+    case 0:
+        token += random.pick("+-");
+        break;
+    case 1:
+        token += random.pick("+-.0xeEin");
+        break;
+    default:
+        break;
+    }
+    const std::size_t digits = random.below(12);
+    for (std::size_t i = 0; i < digits; ++i) {
+        token += random.below(4) == 0 ? '0' : random.pick("0123456789");
+    }
+    if (random.below(3) == 0) {
+        token += '.';
+        const std::size_t fraction = random.below(12);
+        for (std::size_t i = 0; i < fraction; ++i) {
+            token += random.pick("0123456789");
+        }
+    }
+    if (random.below(10) == 0) {
+        token += random.pick("eExXpP.+-()ni");
+        if (random.below(2) == 0) {
+            token += random.pick("0123456789+-");
+        }
+    }
+    return token;
+}
+
+std::string random_suffix(Random& random)
+{
+    static const char* const suffixes[] = {
+        "", " ", ")", "\t", "e", "x", "5", ".", "\n",
+        " 0 0 0 1 1 0 0 0", " ) ( 64 0 0 ) tex 0 0 0 1 1 0 0 0",
+        "e5 0 0 0 1 1 0 0 0", "x1p3 0 0 0 1 1 0 0 0"};
+    return suffixes[random.below(sizeof suffixes / sizeof suffixes[0])];
+}
+
+std::string random_prefix(Random& random)
+{
+    static const char* const prefixes[] = {"", "", " ", "  ", "\t", " \v\f\r"};
+    return prefixes[random.below(sizeof prefixes / sizeof prefixes[0])];
+}
+
+std::string random_face_line(Random& random)
+{
+    const char* const separators[] = {" ", " ", " ", " ", " ", "", "  ", "\t"};
+    const auto separator = [&]() {
+        return std::string(separators[random.below(sizeof separators / sizeof separators[0])]);
+    };
+    // Usually a plain number, sometimes anything number-like.
+    const auto number = [&]() {
+        if (random.below(6) != 0) {
+            std::string text = random.below(3) == 0 ? "-" : "";
+            text += std::to_string(random.below(5000));
+            if (random.below(4) == 0) {
+                text += '.';
+                text += std::to_string(random.below(100000));
+            }
+            return text;
+        }
+        return random_number(random);
+    };
+    std::string line;
+    for (int point = 0; point < 3; ++point) {
+        line += "(" + separator() + number() + " " + number() + " " + number() +
+                separator() + ")" + separator();
+    }
+    line += random.below(20) == 0 ? std::string("a,\"b\"") : std::string("e1u1/floor1_3");
+    for (int field = 0; field < 5; ++field) {
+        line += separator() + number();
+    }
+    for (int field = 0; field < 3; ++field) {
+        line += separator() + (random.below(8) == 0 ? number()
+                                                    : std::to_string(random.below(1u << 30)));
+    }
+    if (random.below(4) == 0) {
+        line += random_suffix(random);
+    }
+    return line;
+}
+
+std::string random_map(std::uint64_t seed, std::size_t lines)
+{
+    Random random(seed);
+    std::string map;
+    for (std::size_t i = 0; i < lines; ++i) {
+        std::string line;
+        switch (random.below(16)) {
+        case 0:
+            line = "// brush " + std::to_string(random.below(40));
+            break;
+        case 1:
+            line = random.below(2) == 0 ? "{" : "}";
+            break;
+        case 2:
+            line = random.below(2) == 0 ? "\"classname\" \"func_door\""
+                                        : " \"classname\" \"light,\"\"x\"";
+            break;
+        case 3:
+            line = random.below(2) == 0 ? "{ //brush 7" : "; Brush 9";
+            break;
+        case 4:
+            line = random_prefix(random) + random_face_line(random) +
+                   (random.below(3) == 0 ? " \"classname\" \"x\"" : "");
+            break;
+        case 5:
+            line = std::string(random.below(4), ' ');
+            break;
+        case 6:
+            line = "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) " + std::string(random.below(300), 'w') +
+                   " 1 2 3 0.5 0.25 8 16 1";
+            break;
+        case 7:
+            line = "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1 1 0 0 0 \"classname\" \"x\"";
+            break;
+        default:
+            line = random_face_line(random);
+            break;
+        }
+        map += line + (random.below(10) == 0 ? "\r\n" : "\n");
+    }
+    return map;
+}
+
+}  // namespace facetab::testing
