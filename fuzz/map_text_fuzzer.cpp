@@ -2,14 +2,18 @@
 // in all four layouts. Each CSV must be valid RFC 4180 with every row
 // fitting its layout, the layouts must agree row for row, the same bytes
 // must give the same CSV twice, and feeding the map to the streaming
-// scanner in blocks of any size must give the same CSV as one piece.
+// scanner in blocks of any size must give the same CSV as one piece, as
+// must reading it from a file in chunks of any size on worker threads.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "convert.hpp"
 #include "csv_properties.hpp"
 #include "map_scanner.hpp"
+#include "map_stream.hpp"
 
 namespace {
 
@@ -36,6 +40,35 @@ std::string convert_in_blocks(std::string_view map, bool full, bool hex,
     return csv;
 }
 
+// The map read from a stream in memory, in chunks of 1 to 64 bytes, on
+// none to three workers as the seed says; the rows follow the header.
+std::string convert_as_stream(std::string_view map, bool full, bool hex,
+                              std::uint32_t seed)
+{
+    std::string csv;
+    facetab::append_header(csv, full, hex, facetab::native_newline);
+    std::string bytes(map);  // fmemopen needs a buffer of its own
+    std::FILE* in = ::fmemopen(bytes.data(), bytes.size(), "rb");
+    if (in == nullptr) {
+        fail("fmemopen failed", map);
+    }
+    facetab::StreamShape shape;
+    shape.chunk_size = 1 + seed % 64;
+    shape.workers = (seed >> 6) % 4;
+    std::error_code error;
+    const facetab::WriteRows write = [&csv](std::string_view rows, std::error_code&) {
+        csv.append(rows);
+        return true;
+    };
+    const facetab::StreamFailure failure = facetab::convert_map_stream(
+        in, write, full, hex, facetab::native_newline, shape, error);
+    std::fclose(in);
+    if (failure != facetab::StreamFailure::none) {
+        fail("reading from memory failed", map);
+    }
+    return csv;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -56,6 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (convert_in_blocks(map, full, hex, seed) != csv) {
             fail("block boundaries changed the CSV", map);
+        }
+        // Threads are slow to start: one layout is enough to check the
+        // chunks, since they only decide which lines go where.
+        if (layout == 3 && !map.empty() && convert_as_stream(map, full, hex, seed) != csv) {
+            fail("reading the map in chunks changed the CSV", map);
         }
         layouts[layout] = facetab::fuzz::check_csv(csv, full, hex);
     }

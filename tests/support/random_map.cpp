@@ -75,12 +75,15 @@ std::string random_face_line(Random& random)
                 separator() + ")" + separator();
     }
     line += random.below(20) == 0 ? std::string("a,\"b\"") : std::string("e1u1/floor1_3");
+    // One draw per statement: the order in which the operands of + are
+    // evaluated differs between compilers, and the lines must not.
     for (int field = 0; field < 5; ++field) {
-        line += separator() + number();
+        line += separator();
+        line += number();
     }
     for (int field = 0; field < 3; ++field) {
-        line += separator() + (random.below(8) == 0 ? number()
-                                                    : std::to_string(random.below(1u << 30)));
+        line += separator();
+        line += random.below(8) == 0 ? number() : std::to_string(random.below(1u << 30));
     }
     if (random.below(4) == 0) {
         line += random_suffix(random);
@@ -109,8 +112,9 @@ std::string random_map(std::uint64_t seed, std::size_t lines)
             line = random.below(2) == 0 ? "{ //brush 7" : "; Brush 9";
             break;
         case 4:
-            line = random_prefix(random) + random_face_line(random) +
-                   (random.below(3) == 0 ? " \"classname\" \"x\"" : "");
+            line = random_prefix(random);
+            line += random_face_line(random);
+            line += random.below(3) == 0 ? " \"classname\" \"x\"" : "";
             break;
         case 5:
             line = std::string(random.below(4), ' ');

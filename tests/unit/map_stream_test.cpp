@@ -121,15 +121,18 @@ TEST(MapStream, AfterAFailedWriteNothingMoreIsWritten)
     facetab::testing::write_file(path, map);
     for (const StreamShape& shape : {StreamShape{200, 0}, StreamShape{200, 3}}) {
         std::string rows;
-        int writes = 0;
+        int rows_written = 0;
+        bool failed = false;
         int writes_after_failure = 0;
         const Streamed streamed = stream_file(
             path, true, false, shape,
             [&](std::string_view block, std::error_code& error) {
-                if (++writes > 5) {
+                if (failed) {
                     ++writes_after_failure;
                 }
-                if (writes >= 5) {
+                // The fifth block that holds rows does not fit.
+                if (!block.empty() && ++rows_written == 5) {
+                    failed = true;
                     error = std::make_error_code(std::errc::no_space_on_device);
                     return false;
                 }
