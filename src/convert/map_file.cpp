@@ -19,6 +19,8 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
+// How much CSV is written between two hints to store it: each hint costs
+// a system call that may reach the disk driver.
 constexpr std::size_t store_step = std::size_t{4} << 20;
 
 std::error_code last_error() noexcept

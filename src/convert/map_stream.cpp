@@ -126,7 +126,7 @@ private:
     void write(Chunk& chunk)
     {
         std::error_code error;
-        // failed_ is only ever set here, on the writer's own thread.
+        // failed_ is only ever set here, on the one thread that writes.
         const bool written = failed_ || write_(chunk.rows.text(), error);
         chunk.rows.clear();
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -222,8 +222,8 @@ StreamShape default_stream_shape() noexcept
 {
     const unsigned cores = std::thread::hardware_concurrency();
     StreamShape shape;
-    // Beyond four workers, reading the map and following its state take
-    // longer than the conversion, and more would only cost memory.
+    // Beyond four workers, reading the map and following its state on the
+    // calling thread set the pace; more would gain little and cost memory.
     shape.workers = cores <= 1 ? 0 : std::min(cores - 1, 4U);
     return shape;
 }
