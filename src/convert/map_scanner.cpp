@@ -193,18 +193,14 @@ void follow_map_text(std::string_view lines, BrushContext& context)
     const char* at = lines.data();
     const char* const end = at + lines.size();
     while (at != end) {
-        const char* text = at;
-        while (text != end && *text != '\n' && is_space(*text)) {
-            ++text;
-        }
         const auto* found = static_cast<const char*>(
-            std::memchr(text, '\n', static_cast<std::size_t>(end - text)));
+            std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
         const char* const line_end = found != nullptr ? found : end;
+        const std::string_view text = skip_space(without_carriage_return(
+            {at, static_cast<std::size_t>(line_end - at)}));
         // Face lines, nearly all of them, leave the state as it is.
-        if (text == line_end || *text != '(') {
-            follow_map_line(without_carriage_return(
-                                {text, static_cast<std::size_t>(line_end - text)}),
-                            context);
+        if (text.empty() || text.front() != '(') {
+            follow_map_line(text, context);
         }
         at = found != nullptr ? found + 1 : end;
     }
