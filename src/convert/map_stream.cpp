@@ -86,7 +86,7 @@ public:
                 return failed_ || filled_ - written_ <= chunks_.size() / 2;
             });
         }
-        return failed_ ? nullptr : &chunks_[filled_ % chunks_.size()];
+        return failed_ ? nullptr : &chunk_at(filled_);
     }
 
     // Hands on the chunk next_empty() returned, once it is filled.
