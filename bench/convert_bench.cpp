@@ -1,13 +1,19 @@
-// Converts a generated map file to CSV in each of the four layouts and
+// Converts generated map files to CSV in each of the four layouts and
 // times a plain newline count over the same file as the floor: reading
 // the bytes in blocks and counting '\n' is the least any conversion must
 // do, so every layout is reported as a multiple of that time. Each layout
 // runs twice: as the tool runs it, on several threads, and on one.
 //
+// Two maps are converted: the standard one, whose face lines the
+// whole-line reader takes, and a precise one, whose numbers all have six
+// decimals and whose face lines are too long for it, so that they are
+// read field by field (its benchmarks are named precise/...).
+//
 //   facetab_bench [--map_mb=N] [--map_seed=S] [--map=PATH] [benchmark flags]
 //
-// Without --map a map of N MB (default 128) is generated into the temp
-// directory first and removed afterwards.
+// Without --map both maps, of N MB (default 128) each, are generated into
+// the temp directory first and removed afterwards; with it, only that map
+// is converted.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -22,22 +28,26 @@
 #include <vector>
 
 #include "convert.hpp"
-#include "map_stream.hpp"
 #include "map_generator.hpp"
 
 namespace {
 
-std::string map_path;
 std::string csv_path;
-std::uint64_t map_bytes = 0;
+
+struct BenchMap {
+    std::string prefix;  // of its benchmarks' names: "" or "precise/"
+    std::string path;
+    std::uint64_t bytes = 0;
+    bool generated = false;
+};
 
 // Read in blocks like the converter does and count newlines.
-void BM_NewlineCount(benchmark::State& state)
+void BM_NewlineCount(benchmark::State& state, const BenchMap& map)
 {
     std::vector<char> block(std::size_t{1} << 20);
     std::size_t newlines = 0;
     for (auto _ : state) {
-        std::FILE* in = std::fopen(map_path.c_str(), "rb");
+        std::FILE* in = std::fopen(map.path.c_str(), "rb");
         if (in == nullptr) {
             state.SkipWithError("cannot open the map");
             return;
@@ -53,57 +63,24 @@ void BM_NewlineCount(benchmark::State& state)
         benchmark::DoNotOptimize(newlines);
     }
     state.counters["map_MB"] = benchmark::Counter(
-        static_cast<double>(map_bytes) / 1e6,
+        static_cast<double>(map.bytes) / 1e6,
         benchmark::Counter::kIsIterationInvariantRate);
     state.counters["lines"] = static_cast<double>(newlines);
 }
 
-// The completion message goes to stdout once per conversion; keep it out
-// of the report while the conversions run.
-class QuietStdout {
-public:
-    QuietStdout()
-    {
-        std::fflush(stdout);
-        saved_ = ::dup(STDOUT_FILENO);
-        std::FILE* null = std::fopen("/dev/null", "w");
-        if (null != nullptr) {
-            ::dup2(::fileno(null), STDOUT_FILENO);
-            std::fclose(null);
-        }
-    }
-    QuietStdout(const QuietStdout&) = delete;
-    QuietStdout& operator=(const QuietStdout&) = delete;
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        if (saved_ >= 0) {
-            ::dup2(saved_, STDOUT_FILENO);
-            ::close(saved_);
-        }
-    }
-
-private:
-    int saved_ = -1;
-};
-
-void BM_Convert(benchmark::State& state, bool full, bool hex,
-                facetab::StreamShape shape)
+void BM_Convert(benchmark::State& state, const BenchMap& map,
+                facetab::ConvertOptions options, facetab::StreamShape shape)
 {
-    bool converted = true;
-    {
-        const QuietStdout quiet;
-        for (auto _ : state) {
-            converted = facetab::convert_map_file(map_path, csv_path, full, hex, shape) &&
-                        converted;
+    for (auto _ : state) {
+        const facetab::ConvertResult result =
+            facetab::convert_map_file(map.path, csv_path, options, shape);
+        if (!result) {
+            state.SkipWithError(result.message().c_str());
+            return;
         }
-    }
-    if (!converted) {
-        state.SkipWithError("conversion failed");
-        return;
     }
     state.counters["map_MB"] = benchmark::Counter(
-        static_cast<double>(map_bytes) / 1e6,
+        static_cast<double>(map.bytes) / 1e6,
         benchmark::Counter::kIsIterationInvariantRate);
     std::error_code error;
     state.counters["csv_MB"] =
@@ -114,9 +91,10 @@ void BM_Convert(benchmark::State& state, bool full, bool hex,
 // newline count's (best run of each, so repetitions only help).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
-    RatioReporter()
+    explicit RatioReporter(const std::vector<BenchMap>& maps)
         : ConsoleReporter(::isatty(STDOUT_FILENO) != 0 ? OO_ColorTabular
-                                                        : OO_Tabular)
+                                                        : OO_Tabular),
+          maps_(maps)
     {
     }
 
@@ -140,25 +118,35 @@ public:
         }
     }
 
+    // Each benchmark against its own map's newline count.
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        const auto floor = best_.find("newline_count");
-        if (floor == best_.end()) {
-            return;
-        }
-        std::printf("\nmap: %.1f MB, best of each run\n", static_cast<double>(map_bytes) / 1e6);
-        std::printf("%-22s %10s %10s\n", "benchmark", "MB/s", "x newline");
-        for (const std::string& name : order_) {
-            const double seconds = best_[name];
-            std::printf("%-22s %10.0f %10.2f\n", name.c_str(),
-                        static_cast<double>(map_bytes) / 1e6 / seconds,
-                        seconds / floor->second);
+        for (const BenchMap& map : maps_) {
+            const auto floor = best_.find(map.prefix + "newline_count");
+            if (floor == best_.end()) {
+                continue;
+            }
+            std::printf("\n%smap: %.1f MB, best of each run\n", map.prefix.c_str(),
+                        static_cast<double>(map.bytes) / 1e6);
+            std::printf("%-30s %10s %10s\n", "benchmark", "MB/s", "x newline");
+            for (const std::string& name : order_) {
+                const bool this_map =
+                    map.prefix.empty() ? name.find("precise/") != 0 : name.find(map.prefix) == 0;
+                if (!this_map) {
+                    continue;
+                }
+                const double seconds = best_[name];
+                std::printf("%-30s %10.0f %10.2f\n", name.c_str(),
+                            static_cast<double>(map.bytes) / 1e6 / seconds,
+                            seconds / floor->second);
+            }
         }
         std::fflush(stdout);
     }
 
 private:
+    const std::vector<BenchMap>& maps_;
     std::map<std::string, double> best_;
     std::vector<std::string> order_;
 };
@@ -201,36 +189,41 @@ int main(int argc, char** argv)
     const auto temp = std::filesystem::temp_directory_path();
     const std::string tag = std::to_string(::getpid());
     csv_path = (temp / ("facetab-bench-" + tag + ".csv")).string();
-    const bool generated = given_map.empty();
-    if (generated) {
-        map_path = (temp / ("facetab-bench-" + tag + ".map")).string();
-        map_bytes = facetab_bench::generate_map_file(
-            map_path,
-            static_cast<std::uint64_t>(std::strtod(megabytes.c_str(), nullptr) * 1e6),
-            std::strtoull(seed.c_str(), nullptr, 0));
+    std::vector<BenchMap> maps;
+    if (given_map.empty()) {
+        const auto bytes =
+            static_cast<std::uint64_t>(std::strtod(megabytes.c_str(), nullptr) * 1e6);
+        const std::pair<std::string, facetab_bench::MapStyle> styles[] = {
+            {"", facetab_bench::MapStyle::standard},
+            {"precise/", facetab_bench::MapStyle::precise}};
+        for (const auto& [prefix, style] : styles) {
+            BenchMap map;
+            map.prefix = prefix;
+            map.path = (temp / ("facetab-bench-" + tag + (prefix.empty() ? "" : "-precise") +
+                                ".map"))
+                           .string();
+            map.bytes = facetab_bench::generate_map_file(
+                map.path, bytes, std::strtoull(seed.c_str(), nullptr, 0), style);
+            map.generated = true;
+            maps.push_back(map);
+        }
     } else {
-        map_path = given_map;
+        BenchMap map;
+        map.path = given_map;
         std::error_code error;
-        map_bytes = std::filesystem::file_size(map_path, error);
+        map.bytes = std::filesystem::file_size(map.path, error);
         if (error) {
-            map_bytes = 0;
+            map.bytes = 0;
+        }
+        maps.push_back(map);
+    }
+    for (const BenchMap& map : maps) {
+        if (map.bytes == 0) {
+            std::fprintf(stderr, "facetab_bench: no map at %s\n", map.path.c_str());
+            return 1;
         }
     }
-    if (map_bytes == 0) {
-        std::fprintf(stderr, "facetab_bench: no map at %s\n", map_path.c_str());
-        return 1;
-    }
 
-    benchmark::RegisterBenchmark("newline_count", BM_NewlineCount)->UseRealTime()->Unit(benchmark::kMillisecond);
-    struct Layout {
-        const char* name;
-        bool full;
-        bool hex;
-    };
-    const Layout layouts[] = {{"short_name", false, false},
-                              {"full_name", true, false},
-                              {"short_hex", false, true},
-                              {"full_hex", true, true}};
     // As the tool runs, then with the whole conversion on one thread: the
     // second shows the work itself, whatever the number of cores.
     facetab::StreamShape one_thread = facetab::default_stream_shape();
@@ -238,23 +231,32 @@ int main(int argc, char** argv)
     const std::pair<std::string, facetab::StreamShape> shapes[] = {
         {"convert/", facetab::default_stream_shape()},
         {"one_thread/", one_thread}};
-    for (const auto& [prefix, shape] : shapes) {
-        for (const Layout& layout : layouts) {
-            benchmark::RegisterBenchmark((prefix + layout.name).c_str(), BM_Convert,
-                                         layout.full, layout.hex, shape)
-                ->UseRealTime()
-                ->Unit(benchmark::kMillisecond);
+    for (const BenchMap& map : maps) {
+        benchmark::RegisterBenchmark((map.prefix + "newline_count").c_str(), BM_NewlineCount,
+                                     map)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        for (const auto& [shape_name, shape] : shapes) {
+            for (const auto& layout : facetab::every_layout) {
+                const std::string name = map.prefix + shape_name + std::string(layout.name);
+                benchmark::RegisterBenchmark(name.c_str(), BM_Convert, map, layout.options,
+                                             shape)
+                    ->UseRealTime()
+                    ->Unit(benchmark::kMillisecond);
+            }
         }
     }
 
-    RatioReporter reporter;
+    RatioReporter reporter(maps);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
     std::error_code ignored;
     std::filesystem::remove(csv_path, ignored);
-    if (generated) {
-        std::filesystem::remove(map_path, ignored);
+    for (const BenchMap& map : maps) {
+        if (map.generated) {
+            std::filesystem::remove(map.path, ignored);
+        }
     }
     return 0;
 }

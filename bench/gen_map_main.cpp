@@ -1,5 +1,6 @@
-// facetab_gen_map <out.map> <megabytes> [seed]: writes a synthetic map of
-// at least that many megabytes (10^6 bytes) for benchmarks and memory checks.
+// facetab_gen_map <out.map> <megabytes> [seed] [standard|precise]: writes a
+// synthetic map of at least that many megabytes (10^6 bytes) for benchmarks
+// and memory checks, in the standard style or with six-decimal numbers.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -8,19 +9,24 @@
 
 int main(int argc, char* argv[])
 {
-    if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: facetab_gen_map <out.map> <megabytes> [seed]\n");
+    const std::string style = argc == 5 ? argv[4] : "standard";
+    if (argc < 3 || argc > 5 || (style != "standard" && style != "precise")) {
+        std::fprintf(stderr,
+                     "usage: facetab_gen_map <out.map> <megabytes> [seed] [standard|precise]\n");
         return 2;
     }
     const double megabytes = std::strtod(argv[2], nullptr);
     const unsigned long long seed =
-        argc == 4 ? std::strtoull(argv[3], nullptr, 0) : 1;
+        argc >= 4 ? std::strtoull(argv[3], nullptr, 0) : 1;
     if (!(megabytes > 0)) {
         std::fprintf(stderr, "facetab_gen_map: size must be positive\n");
         return 2;
     }
     const auto target = static_cast<std::uint64_t>(megabytes * 1e6);
-    const std::uint64_t size = facetab_bench::generate_map_file(argv[1], target, seed);
+    const std::uint64_t size = facetab_bench::generate_map_file(
+        argv[1], target, seed,
+        style == "precise" ? facetab_bench::MapStyle::precise
+                           : facetab_bench::MapStyle::standard);
     if (size == 0) {
         std::perror(argv[1]);
         return 1;

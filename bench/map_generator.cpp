@@ -76,7 +76,8 @@ constexpr std::array<std::string_view, 7> point_entities = {
 
 class MapWriter {
 public:
-    MapWriter(std::FILE* out, std::uint64_t seed) : out_(out), random_(seed)
+    MapWriter(std::FILE* out, std::uint64_t seed, MapStyle style)
+        : out_(out), random_(seed), precise_(style == MapStyle::precise)
     {
         buffer_.reserve(block + 4096);
     }
@@ -168,10 +169,42 @@ private:
         buffer_.append(digits, result.ptr);
     }
 
+    // A number written with six decimals, as the precise style writes
+    // every number of a face.
+    void six_decimals(double value)
+    {
+        char digits[48];
+        const auto result = std::to_chars(digits, digits + sizeof digits, value,
+                                          std::chars_format::fixed, 6);
+        buffer_.append(digits, result.ptr);
+    }
+
+    // A number of a face's texture fields: as written, or with six decimals
+    // in the precise style.
+    void texture_number(std::string_view plain)
+    {
+        if (!precise_) {
+            text(plain);
+            return;
+        }
+        double value = 0;
+        std::from_chars(plain.data(), plain.data() + plain.size(), value);
+        six_decimals(value);
+    }
+
     // A grid coordinate; now and then an off-grid decimal one, as hand-made
-    // vertex edits and rotated brushes leave them.
+    // vertex edits and rotated brushes leave them. The precise style
+    // spreads the grid eight times wider and writes six decimals.
     void coordinate(int value)
     {
+        if (precise_) {
+            double precise = 8.0 * value;
+            if (random_.percent(20)) {
+                precise += random_.below(1000000) / 1e6;
+            }
+            six_decimals(precise);
+            return;
+        }
         number(value);
         if (random_.percent(3)) {
             constexpr std::array<std::string_view, 6> fractions = {
@@ -298,18 +331,34 @@ private:
         text("\n");
     }
 
+    // A whole texture number, with six decimals in the precise style.
+    void plain_number(int value)
+    {
+        if (precise_) {
+            six_decimals(value);
+        } else {
+            number(value);
+        }
+    }
+
     void shift()
     {
         const int roll = random_.below(100);
         if (roll < 70) {
-            text("0");
+            texture_number("0");
         } else if (roll < 90) {
-            number(8 * (random_.below(33) - 16));
+            plain_number(8 * (random_.below(33) - 16));
         } else if (roll < 98) {
-            number(random_.below(256));
+            plain_number(random_.below(256));
         } else {
-            number(random_.below(256) - 128);
-            text(random_.percent(50) ? ".5" : ".25");
+            const int whole = random_.below(256) - 128;
+            const double fraction = random_.percent(50) ? 0.5 : 0.25;
+            if (precise_) {
+                six_decimals(whole + fraction);
+            } else {
+                number(whole);
+                text(fraction == 0.5 ? ".5" : ".25");
+            }
         }
     }
 
@@ -317,13 +366,13 @@ private:
     {
         const int roll = random_.below(100);
         if (roll < 85) {
-            text("0");
+            texture_number("0");
         } else if (roll < 95) {
-            number(90 * (1 + random_.below(3)));
+            plain_number(90 * (1 + random_.below(3)));
         } else if (roll < 98) {
-            text("45");
+            texture_number("45");
         } else {
-            text(random_.percent(50) ? "22.5" : "-11.25");
+            texture_number(random_.percent(50) ? "22.5" : "-11.25");
         }
     }
 
@@ -333,17 +382,17 @@ private:
             "1.25", "0.75", "0.333333", "1.5", "0.125", "-0.5"};
         const int roll = random_.below(100);
         if (roll < 70) {
-            text("1");
+            texture_number("1");
         } else if (roll < 85) {
-            text("0.5");
+            texture_number("0.5");
         } else if (roll < 90) {
-            text("2");
+            texture_number("2");
         } else if (roll < 94) {
-            text("0.25");
+            texture_number("0.25");
         } else if (roll < 97) {
-            text("-1");
+            texture_number("-1");
         } else {
-            text(random_.pick(unusual));
+            texture_number(random_.pick(unusual));
         }
     }
 
@@ -352,15 +401,16 @@ private:
     std::string buffer_;
     std::uint64_t written_ = 0;
     long long entities_ = 0;
+    bool precise_;
     bool ok_ = true;
 };
 
 }  // namespace
 
 std::uint64_t generate_map(std::FILE* out, std::uint64_t target_bytes,
-                           std::uint64_t seed)
+                           std::uint64_t seed, MapStyle style)
 {
-    MapWriter writer(out, seed);
+    MapWriter writer(out, seed, style);
     writer.comment_header();
     // The world holds most brushes, as in real maps; entities fill the rest.
     writer.worldspawn(target_bytes / 5 * 2);
@@ -372,13 +422,14 @@ std::uint64_t generate_map(std::FILE* out, std::uint64_t target_bytes,
 }
 
 std::uint64_t generate_map_file(const std::string& path,
-                                std::uint64_t target_bytes, std::uint64_t seed)
+                                std::uint64_t target_bytes, std::uint64_t seed,
+                                MapStyle style)
 {
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr) {
         return 0;
     }
-    std::uint64_t size = generate_map(out, target_bytes, seed);
+    std::uint64_t size = generate_map(out, target_bytes, seed, style);
     if (std::fclose(out) != 0) {
         size = 0;
     }

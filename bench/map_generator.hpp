@@ -11,15 +11,25 @@
 
 namespace facetab_bench {
 
+enum class MapStyle {
+    // Integers on the grid, short decimals now and then: face lines of
+    // 60 to 110 characters.
+    standard,
+    // Every number with six decimals and coordinates up to 32768, as some
+    // editors and map compilers write them: face lines of 190 to 260
+    // characters, longer than the whole-line reader takes.
+    precise,
+};
+
 // Write a map of at least `target_bytes` bytes (it stops after the entity
 // that crosses the size) to `out`. Returns the number of bytes written, or
 // 0 when writing failed.
 std::uint64_t generate_map(std::FILE* out, std::uint64_t target_bytes,
-                           std::uint64_t seed);
+                           std::uint64_t seed, MapStyle style = MapStyle::standard);
 
 // Same, into the file `path` (created or replaced).
 std::uint64_t generate_map_file(const std::string& path,
-                                std::uint64_t target_bytes,
-                                std::uint64_t seed);
+                                std::uint64_t target_bytes, std::uint64_t seed,
+                                MapStyle style = MapStyle::standard);
 
 }  // namespace facetab_bench

@@ -242,7 +242,7 @@ bool parse_csv(std::string_view csv, std::string_view newline,
     return true;
 }
 
-std::vector<Record> check_csv(std::string_view csv, bool full, bool hex)
+std::vector<Record> check_csv(std::string_view csv, const ConvertOptions& options)
 {
     std::vector<Record> records;
     std::string why;
@@ -252,8 +252,8 @@ std::vector<Record> check_csv(std::string_view csv, bool full, bool hex)
     if (records.empty()) {
         fail("no header line", csv);
     }
-    const Record header = split(header_line(full, hex), ',');
-    if (records.front() != header || header.size() != column_count(full)) {
+    const Record header = split(header_line(options), ',');
+    if (records.front() != header || header.size() != column_count(options.full)) {
         fail("wrong header line", csv);
     }
     for (std::size_t r = 1; r < records.size(); ++r) {
@@ -271,8 +271,8 @@ std::vector<Record> check_csv(std::string_view csv, bool full, bool hex)
 void check_layouts_agree(const std::vector<Record> (&layouts)[4])
 {
     const auto& short_names = layouts[0];
-    const auto& short_hex = layouts[1];
-    const auto& full_names = layouts[2];
+    const auto& full_names = layouts[1];
+    const auto& short_hex = layouts[2];
     const auto& full_hex = layouts[3];
     for (const auto* other : {&short_hex, &full_names, &full_hex}) {
         if (other->size() != short_names.size()) {

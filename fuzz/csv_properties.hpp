@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "convert_options.hpp"
+
 namespace facetab::fuzz {
 
 using Record = std::vector<std::string>;
@@ -19,12 +21,12 @@ bool parse_csv(std::string_view csv, std::string_view newline,
 
 // Checks that `csv` is the header of the chosen layout followed by rows
 // whose fields fit their columns. Returns the parsed records.
-std::vector<Record> check_csv(std::string_view csv, bool full, bool hex);
+std::vector<Record> check_csv(std::string_view csv, const ConvertOptions& options);
 
 // Checks that the four layouts of the same input agree: the same rows,
 // the same classname, brush and texture, the same numbers in both full
 // layouts, and flag names that are the names of the hex flag words.
-// `layouts` is indexed by full * 2 + hex.
+// `layouts` is in the order of every_layout.
 void check_layouts_agree(const std::vector<Record> (&layouts)[4]);
 
 // Reports a broken property with the offending text and aborts, so that

@@ -16,6 +16,7 @@
 #include "csv_properties.hpp"
 #include "face_line.hpp"
 #include "scan_rules.hpp"
+#include "whole_line_reader.hpp"
 
 namespace {
 
@@ -98,7 +99,7 @@ void check_fast_readers(std::string_view line)
         }
     };
     facetab::FaceFields plain;
-    if (facetab::parse_plain_face_line(line, plain)) {
+    if (facetab::parse_whole_line(line, plain)) {
         if (!is_face) {
             fail("the whole-line reader accepted a line that is no face", line);
         }
@@ -111,19 +112,16 @@ void check_fast_readers(std::string_view line)
     }
     std::string block(line);
     block += '\n';
-    block.resize(line.size() + facetab::plain_window, '"');
-    using Reader = facetab::WindowLine (*)(const char*, facetab::WindowRead,
-                                           facetab::FaceFields&) noexcept;
-    const Reader readers[] = {facetab::read_window_line_portable,
-                              facetab::window_reader_avx2_available()
-                                  ? facetab::read_window_line_avx2
-                                  : facetab::read_window_line_portable};
-    for (const Reader reader : readers) {
-        for (const auto read : {facetab::WindowRead::short_fields, facetab::WindowRead::all_fields}) {
+    block.resize(line.size() + facetab::whole_line_window, '"');
+    facetab::WholeLineBuild builds[3];
+    const std::size_t build_count = facetab::whole_line_builds(builds);
+    for (std::size_t b = 0; b < build_count; ++b) {
+        for (const auto read : {facetab::WholeLineRead::short_fields,
+                                facetab::WholeLineRead::all_fields}) {
             facetab::FaceFields face;
-            const facetab::WindowLine found = reader(block.data(), read, face);
+            const facetab::WholeLine found = builds[b].read(block.data(), read, face);
             const std::size_t expected_length =
-                line.size() < facetab::plain_line_limit ? line.size() : facetab::plain_line_limit;
+                line.size() < facetab::whole_line_limit ? line.size() : facetab::whole_line_limit;
             if (found.length != expected_length) {
                 fail("the line in place has the wrong length", line);
             }
@@ -132,7 +130,7 @@ void check_fast_readers(std::string_view line)
                     fail("the in-place reader accepted a line that is no face", line);
                 }
                 same_as_exact(face, static_cast<std::size_t>(face.texture.data() - block.data()),
-                              read == facetab::WindowRead::all_fields);
+                              read == facetab::WholeLineRead::all_fields);
             }
         }
     }
@@ -167,14 +165,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<Record> layouts[4];
     bool any_row = false;
-    for (int layout = 0; layout < 4; ++layout) {
-        const bool full = (layout & 2) != 0;
-        const bool hex = (layout & 1) != 0;
+    for (std::size_t layout = 0; layout < facetab::every_layout.size(); ++layout) {
+        const facetab::ConvertOptions& options = facetab::every_layout[layout].options;
         std::string row(prefix);
-        const bool made = facetab::convert_face_line(line, row, classname, brush, full, hex);
+        const bool made = facetab::convert_face_line(line, row, classname, brush, options);
         std::string again(prefix);
         const bool made_again =
-            facetab::convert_face_line(line, again, classname, brush, full, hex);
+            facetab::convert_face_line(line, again, classname, brush, options);
         if (made != made_again || row != again) {
             fail("the same face line gave two different results", line);
         }
@@ -191,11 +188,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (row.compare(0, prefix.size(), prefix) != 0) {
             fail("the row did not keep what the buffer held", row);
         }
-        std::string csv(facetab::header_line(full, hex));
+        std::string csv(facetab::header_line(options));
         csv += facetab::native_newline;
         csv.append(row, prefix.size());
         csv += facetab::native_newline;
-        layouts[layout] = facetab::fuzz::check_csv(csv, full, hex);
+        layouts[layout] = facetab::fuzz::check_csv(csv, options);
         const Record& fields = layouts[layout].at(1);
         if (fields[0] != classname) {
             fail("the classname field is not the classname", fields[0]);

@@ -4,8 +4,9 @@
 // must give the same CSV twice, and feeding the map to the streaming
 // scanner in blocks of any size must give the same CSV as one piece, as
 // must reading it from a file in chunks of any size on worker threads.
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -22,12 +23,12 @@ using facetab::fuzz::Record;
 
 // Block sizes from a small generator seeded by the input's first byte, so
 // that a saved input replays the same cuts.
-std::string convert_in_blocks(std::string_view map, bool full, bool hex,
+std::string convert_in_blocks(std::string_view map, const facetab::ConvertOptions& options,
                               std::uint32_t seed)
 {
     std::string csv;
-    facetab::append_header(csv, full, hex, facetab::native_newline);
-    facetab::MapScanner scanner(full, hex, facetab::native_newline);
+    facetab::append_header(csv, options, facetab::native_newline);
+    facetab::MapScanner scanner(options, facetab::native_newline);
     std::uint32_t state = seed * 2654435761u + 1u;
     while (!map.empty()) {
         state = state * 1103515245u + 12345u;
@@ -40,29 +41,30 @@ std::string convert_in_blocks(std::string_view map, bool full, bool hex,
     return csv;
 }
 
-// The map read from a stream in memory, in chunks of 1 to 64 bytes, on
-// none to three workers as the seed says; the rows follow the header.
-std::string convert_as_stream(std::string_view map, bool full, bool hex,
+// The map read as a stream, in chunks of 1 to 64 bytes, on none to three
+// workers as the seed says; the rows follow the header.
+std::string convert_as_stream(std::string_view map, const facetab::ConvertOptions& options,
                               std::uint32_t seed)
 {
     std::string csv;
-    facetab::append_header(csv, full, hex, facetab::native_newline);
-    std::string bytes(map);  // fmemopen needs a buffer of its own
-    std::FILE* in = ::fmemopen(bytes.data(), bytes.size(), "rb");
-    if (in == nullptr) {
-        fail("fmemopen failed", map);
-    }
+    facetab::append_header(csv, options, facetab::native_newline);
     facetab::StreamShape shape;
     shape.chunk_size = 1 + seed % 64;
     shape.workers = (seed >> 6) % 4;
-    std::error_code error;
+    std::size_t at = 0;
+    const facetab::ReadBytes read = [&](char* into, std::size_t size, std::error_code&) {
+        const std::size_t count = std::min(size, map.size() - at);
+        std::memcpy(into, map.data() + at, count);
+        at += count;
+        return count;
+    };
     const facetab::WriteRows write = [&csv](std::string_view rows, std::error_code&) {
         csv.append(rows);
         return true;
     };
+    std::error_code error;
     const facetab::StreamFailure failure = facetab::convert_map_stream(
-        in, write, full, hex, facetab::native_newline, shape, error);
-    std::fclose(in);
+        read, write, options, facetab::native_newline, shape, error);
     if (failure != facetab::StreamFailure::none) {
         fail("reading from memory failed", map);
     }
@@ -77,25 +79,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t seed = size > 0 ? data[0] : 0;
 
     std::vector<Record> layouts[4];
-    for (int layout = 0; layout < 4; ++layout) {
-        const bool full = (layout & 2) != 0;
-        const bool hex = (layout & 1) != 0;
+    for (std::size_t layout = 0; layout < facetab::every_layout.size(); ++layout) {
+        const facetab::ConvertOptions& options = facetab::every_layout[layout].options;
         std::string csv;
-        facetab::convert_map_text(map, csv, full, hex);
+        facetab::convert_map_text(map, csv, options, facetab::native_newline);
         std::string again;
-        facetab::convert_map_text(map, again, full, hex);
+        facetab::convert_map_text(map, again, options, facetab::native_newline);
         if (csv != again) {
             fail("the same map gave two different CSVs", map);
         }
-        if (convert_in_blocks(map, full, hex, seed) != csv) {
+        if (convert_in_blocks(map, options, seed) != csv) {
             fail("block boundaries changed the CSV", map);
         }
         // Threads are slow to start: one layout is enough to check the
         // chunks, since they only decide which lines go where.
-        if (layout == 3 && !map.empty() && convert_as_stream(map, full, hex, seed) != csv) {
+        if (layout == 3 && !map.empty() && convert_as_stream(map, options, seed) != csv) {
             fail("reading the map in chunks changed the CSV", map);
         }
-        layouts[layout] = facetab::fuzz::check_csv(csv, full, hex);
+        layouts[layout] = facetab::fuzz::check_csv(csv, options);
     }
     facetab::fuzz::check_layouts_agree(layouts);
     return 0;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "convert.hpp"
+#include "map_file.hpp"
 #include "output_name.hpp"
 
 namespace facetab {
@@ -10,8 +10,17 @@ namespace facetab {
 bool run_file(const std::string& path, const RunOptions& options)
 {
     std::printf("Processing: %s\n", path.c_str());
-    return convert_map_file(path, output_name(path), options.full,
-                            options.hex);
+    const std::string csv = output_name(path);
+    const ConvertResult result = convert_map_file(path, csv, options.convert);
+    if (!result) {
+        // Standard output first, so that the two streams read in the order
+        // the messages were made.
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", result.message().c_str());
+        return false;
+    }
+    std::printf("File processing complete. Output saved to: %s\n", csv.c_str());
+    return true;
 }
 
 }  // namespace facetab

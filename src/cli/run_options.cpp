@@ -21,9 +21,9 @@ RunOptions parse_run_options(int argc, const char* const* argv) noexcept
     for (int i = 2; i < argc; ++i) {
         const std::string_view word = argv[i];
         if (word == "full") {
-            options.full = true;
+            options.convert.full = true;
         } else if (word == "hex") {
-            options.hex = true;
+            options.convert.hex = true;
         }
     }
     return options;

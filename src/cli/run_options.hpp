@@ -3,11 +3,12 @@
 
 #include <string_view>
 
+#include "convert_options.hpp"
+
 namespace facetab {
 
 struct RunOptions {
-    bool full = false;  // texture numbers and face value are written
-    bool hex = false;   // flags are written as hex numbers instead of names
+    ConvertOptions convert;  // what the option words ask of each conversion
 };
 
 // True when the argument count (program name included) is 2, 3 or 4.

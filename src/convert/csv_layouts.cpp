@@ -1,23 +1,26 @@
 #include "csv_layouts.hpp"
 
-#include "convert.hpp"
+#include <cstdint>
+#include <limits>
+
+#include "flag_names.hpp"
 #include "row_writer.hpp"
 
 namespace facetab {
 
-std::string_view header_line(bool full, bool hex) noexcept
-{
-    if (full) {
-        return hex ? "classname,brush,texture,h_shift,v_shift,rotate,"
-                     "h_stretch,v_stretch,surf_hex,content_hex,value"
-                   : "classname,brush,texture,h_shift,v_shift,rotate,"
-                     "h_stretch,v_stretch,surf,content,value";
-    }
-    return hex ? "classname,brush,texture,surf_hex,content_hex"
-               : "classname,brush,texture,surf,content";
-}
-
 namespace {
+
+// Truncated toward zero; infinities, NaN and values whose truncation
+// leaves the int32 range give INT32_MIN.
+std::int32_t truncate_to_int32(float value) noexcept
+{
+    // 2^31 is exact in float; the negated test also catches NaN.
+    constexpr float limit = 2147483648.0f;
+    if (!(value >= -limit && value < limit)) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    return static_cast<std::int32_t>(value);
+}
 
 // Characters that make a field quoted, as a table: the test runs over
 // every classname and texture of every row.
@@ -33,7 +36,68 @@ struct QuotingTable {
 };
 constexpr QuotingTable quoting;
 
+// Room a row needs at most after the prefix besides the texture: the three
+// whole numbers and the value, two stretches, two flag lists (or hex
+// words) and the commas between them.
+constexpr std::size_t fixed_row_bound =
+    4 * int_bound + 2 * stretch_bound + 2 * flag_names_bound + 16;
+
+// The row from the texture on.
+char* write_face_fields(char* out, const FaceFields& face,
+                        const ConvertOptions& options,
+                        std::string_view newline) noexcept
+{
+    out = face.quote_free ? write_text(out, face.texture)
+                          : write_csv_field(out, face.texture);
+    *out++ = ',';
+    if (options.full) {
+        out = write_int(out, truncate_to_int32(face.h_shift));
+        *out++ = ',';
+        out = write_int(out, truncate_to_int32(face.v_shift));
+        *out++ = ',';
+        out = write_int(out, truncate_to_int32(face.rotate));
+        *out++ = ',';
+        out = write_stretch(out, face.h_stretch);
+        *out++ = ',';
+        out = write_stretch(out, face.v_stretch);
+        *out++ = ',';
+    }
+    if (options.hex) {
+        out = write_hex(out, face.surface);
+        *out++ = ',';
+        out = write_hex(out, face.content);
+    } else {
+        out = write_surface_flag_names(face.surface, out);
+        *out++ = ',';
+        out = write_content_flag_names(face.content, out);
+    }
+    if (options.full) {
+        *out++ = ',';
+        out = write_int(out, face.value);
+    }
+    return write_text(out, newline);
+}
+
 }  // namespace
+
+std::string_view header_line(const ConvertOptions& options) noexcept
+{
+    if (options.full) {
+        return options.hex ? "classname,brush,texture,h_shift,v_shift,rotate,"
+                             "h_stretch,v_stretch,surf_hex,content_hex,value"
+                           : "classname,brush,texture,h_shift,v_shift,rotate,"
+                             "h_stretch,v_stretch,surf,content,value";
+    }
+    return options.hex ? "classname,brush,texture,surf_hex,content_hex"
+                       : "classname,brush,texture,surf,content";
+}
+
+void append_header(std::string& csv, const ConvertOptions& options,
+                   std::string_view newline)
+{
+    csv += header_line(options);
+    csv += newline;
+}
 
 char* write_csv_field(char* out, std::string_view field) noexcept
 {
@@ -61,6 +125,55 @@ void append_csv_field(std::string& out, std::string_view field)
     out.resize(old_size + csv_field_bound(field));
     char* const end = write_csv_field(&out[old_size], field);
     out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+std::size_t row_prefix_bound(std::string_view classname) noexcept
+{
+    return csv_field_bound(classname) + 1 + int_bound + 1;
+}
+
+char* write_row_prefix(char* out, std::string_view classname,
+                       std::int32_t brush) noexcept
+{
+    out = write_csv_field(out, classname);
+    *out++ = ',';
+    out = write_int(out, brush);
+    *out++ = ',';
+    return out;
+}
+
+void make_row_prefix(std::string_view classname, std::int32_t brush,
+                     std::string& prefix)
+{
+    prefix.resize(row_prefix_bound(classname));
+    char* const end = write_row_prefix(&prefix[0], classname, brush);
+    prefix.resize(static_cast<std::size_t>(end - prefix.data()));
+}
+
+std::size_t face_row_bound(std::size_t prefix_size, const FaceFields& face,
+                           std::size_t newline_size) noexcept
+{
+    return prefix_size + csv_field_bound(face.texture) + fixed_row_bound +
+           newline_size;
+}
+
+char* write_face_row(char* out, std::string_view prefix, const FaceFields& face,
+                     const ConvertOptions& options,
+                     std::string_view newline) noexcept
+{
+    return write_face_fields(write_text(out, prefix), face, options, newline);
+}
+
+void append_face_row(std::string& row, std::string_view classname,
+                     std::int32_t brush, const FaceFields& face,
+                     const ConvertOptions& options, std::string_view newline)
+{
+    const std::size_t old_size = row.size();
+    row.resize(old_size + row_prefix_bound(classname) +
+               face_row_bound(0, face, newline.size()));
+    char* out = write_row_prefix(&row[old_size], classname, brush);
+    out = write_face_row(out, {}, face, options, newline);
+    row.resize(static_cast<std::size_t>(out - row.data()));
 }
 
 }  // namespace facetab

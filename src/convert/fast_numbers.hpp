@@ -14,12 +14,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "bits.hpp"
 #include "scan_rules.hpp"
-
-#if defined(_MSC_VER) && !defined(__clang__)
-#include <intrin.h>
-#include <stdlib.h>  // _byteswap_uint64
-#endif
 
 #if defined(_WIN32) || (defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
 #define FACETAB_WORD_AT_A_TIME 1
@@ -42,44 +38,10 @@ inline std::uint64_t load(const char* p) noexcept
     return w;
 }
 
-// Index of the lowest set bit of a non-zero word.
-inline unsigned lowest_bit(std::uint64_t bits) noexcept
-{
-#if defined(_MSC_VER) && !defined(__clang__)
-    unsigned long index;
-    _BitScanForward64(&index, bits);
-    return static_cast<unsigned>(index);
-#else
-    return static_cast<unsigned>(__builtin_ctzll(bits));
-#endif
-}
-
-// Leading zero bits of a non-zero 32-bit word.
-inline unsigned leading_zeros(std::uint32_t bits) noexcept
-{
-#if defined(_MSC_VER) && !defined(__clang__)
-    unsigned long index;
-    _BitScanReverse(&index, bits);
-    return 31 - static_cast<unsigned>(index);
-#else
-    return static_cast<unsigned>(__builtin_clz(bits));
-#endif
-}
-
-// The bytes of a word in the opposite order.
-inline std::uint64_t byte_swapped(std::uint64_t w) noexcept
-{
-#if defined(_MSC_VER) && !defined(__clang__)
-    return _byteswap_uint64(w);
-#else
-    return __builtin_bswap64(w);
-#endif
-}
-
 // Index of the lowest byte whose high bit is set in a non-zero mask.
 inline unsigned first_marked(std::uint64_t mask) noexcept
 {
-    return lowest_bit(mask) / 8;
+    return bits::lowest_bit(mask) / 8;
 }
 
 // High bit set in each byte that is not a decimal digit. Bytes are tested
@@ -115,6 +77,54 @@ inline std::uint32_t digits_value(std::uint64_t w, unsigned count) noexcept
 
 }  // namespace word
 
+// 10^0 to 10^10, as integers and as floats. Every one of them is exact in
+// a float (10^10 is 5^10 * 2^10, and 5^10 < 2^24).
+template <typename T>
+struct PowersOfTen {
+    T values[11] = {};
+    constexpr PowersOfTen() noexcept
+    {
+        T power = 1;
+        for (T& value : values) {
+            value = power;
+            power = power * 10;
+        }
+    }
+    constexpr T operator[](unsigned n) const noexcept { return values[n]; }
+};
+inline constexpr PowersOfTen<std::uint64_t> integer_powers_of_ten;
+inline constexpr PowersOfTen<float> float_powers_of_ten;
+
+// The value of a plain decimal from its digits as one integer (at most
+// 2^24) and the count of digits after its point (at most 10): both the
+// mantissa and the power of ten are exact floats, so one IEEE division
+// rounds the quotient once, exactly as strtof rounds. The sign is applied
+// by multiplying with -1, which negates exactly, with no branch.
+inline float exact_decimal_value(std::uint32_t mantissa, unsigned fraction_digits,
+                                 bool negative) noexcept
+{
+    constexpr float signs[] = {1.0f, -1.0f};
+    return static_cast<float>(mantissa) / float_powers_of_ten[fraction_digits] *
+           signs[negative ? 1 : 0];
+}
+
+// An integer field already known to be an optional sign and digits, at
+// most 16 characters in all: its value, saturating as scan_int saturates.
+// Reads the 8 bytes from the first digit on, whatever the length.
+inline std::int32_t int_of_digits(const char* p, unsigned length) noexcept
+{
+    const unsigned sign = (p[0] == '-' || p[0] == '+') ? 1u : 0u;
+    const char* const digits = p + sign;
+    const unsigned count = length - sign;
+    // Up to eight leading digits, then the last eight or fewer.
+    const unsigned head = count > 8 ? count - 8 : 0;
+    const unsigned tail = count - head;
+    const std::uint64_t high = head == 0 ? 0 : word::digits_value(word::load(digits), head);
+    const std::uint64_t magnitude = high * integer_powers_of_ten[tail] +
+                                    word::digits_value(word::load(digits + head), tail);
+    return saturated_int32(p[0] == '-', magnitude);
+}
+
 // A plain decimal as read: where it ends, and, when `exact` is set, its
 // digits as one integer and the number of digits after the point.
 struct PlainDecimal {
@@ -142,7 +152,7 @@ inline bool scan_plain_decimal_slowly(const char* p, const char* end,
     constexpr std::uint64_t cap = std::uint64_t{1} << 25;
     std::uint64_t mantissa = 0;
     bool any_digit = false;
-    for (; p != end && is_decimal_digit(*p); ++p) {
+    for (; p != end && is_digit(*p); ++p) {
         any_digit = true;
         if (mantissa < cap) {
             mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
@@ -151,7 +161,7 @@ inline bool scan_plain_decimal_slowly(const char* p, const char* end,
     int fraction_digits = 0;
     if (p != end && *p == '.') {
         ++p;
-        for (; p != end && is_decimal_digit(*p); ++p) {
+        for (; p != end && is_digit(*p); ++p) {
             any_digit = true;
             ++fraction_digits;
             if (mantissa < cap) {
@@ -207,9 +217,7 @@ inline bool scan_plain_decimal(const char* p, const char* end,
                 }
                 fraction = word::first_marked(fraction_stops);
                 if (want_value && fraction != 0) {
-                    constexpr std::uint64_t powers[] = {
-                        1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-                    mantissa = mantissa * powers[fraction] +
+                    mantissa = mantissa * integer_powers_of_ten[fraction] +
                                word::digits_value(f, fraction);
                 }
                 q += fraction;
@@ -240,24 +248,18 @@ inline bool skip_float(Cursor& cur) noexcept
     return scan_float(cur, ignored);
 }
 
-// %f with its value, when the value is sure to be exact: a mantissa of at
-// most 2^24 and a power of ten of at most 10^10 are both exact floats, so
-// one IEEE division rounds the quotient once, exactly as strtof rounds.
+// %f with its value, when the value is sure to be exact (see
+// exact_decimal_value).
 inline bool scan_plain_float(Cursor& cur, float& value) noexcept
 {
-    constexpr float powers_of_ten[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                                       1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
     PlainDecimal number;
     if (!scan_plain_decimal<true>(cur.pos, cur.end, number) || !number.exact ||
-        number.mantissa > (std::uint64_t{1} << 24) ||
-        (number.fraction_digits > 10 && number.mantissa != 0)) {
+        number.mantissa > (std::uint64_t{1} << 24) || number.fraction_digits > 10) {
         return false;
     }
-    float magnitude = static_cast<float>(number.mantissa);
-    if (number.fraction_digits > 0 && number.mantissa != 0) {
-        magnitude /= powers_of_ten[number.fraction_digits];
-    }
-    value = number.negative ? -magnitude : magnitude;
+    value = exact_decimal_value(static_cast<std::uint32_t>(number.mantissa),
+                                static_cast<unsigned>(number.fraction_digits),
+                                number.negative);
     cur.pos = number.end;
     return true;
 }
@@ -272,27 +274,21 @@ inline bool scan_float_fast(Cursor& cur, float& value) noexcept
 inline bool scan_int_fast(Cursor& cur, std::int32_t& value) noexcept
 {
 #if FACETAB_WORD_AT_A_TIME
-    const char* p = cur.pos;
-    while (p != cur.end && is_space(*p)) {
-        ++p;
+    const char* start = cur.pos;
+    while (start != cur.end && is_space(*start)) {
+        ++start;
     }
-    bool negative = false;
-    if (p != cur.end && (*p == '-' || *p == '+')) {
-        negative = *p == '-';
-        ++p;
-    }
-    if (cur.end - p >= 8) {
-        const std::uint64_t w = word::load(p);
-        const std::uint64_t stops = word::non_digits(w);
+    const unsigned sign = start != cur.end && (*start == '-' || *start == '+') ? 1u : 0u;
+    const char* const digits = start + sign;
+    if (cur.end - digits >= 8) {
+        const std::uint64_t stops = word::non_digits(word::load(digits));
         if (stops != 0) {
             const unsigned count = word::first_marked(stops);
             if (count == 0) {
                 return false;
             }
-            const auto magnitude =
-                static_cast<std::int32_t>(word::digits_value(w, count));
-            value = negative ? -magnitude : magnitude;
-            cur.pos = p + count;
+            value = int_of_digits(start, sign + count);
+            cur.pos = digits + count;
             return true;
         }
     }

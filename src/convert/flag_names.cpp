@@ -1,10 +1,11 @@
-#include "convert.hpp"
-#include "fast_numbers.hpp"
-#include "row_writer.hpp"
+#include "flag_names.hpp"
 
 #include <array>
 #include <cstdint>
 #include <string_view>
+
+#include "bits.hpp"
+#include "row_writer.hpp"
 
 namespace facetab {
 
@@ -41,15 +42,15 @@ constexpr FlagTable content_names = {
 char* write_flag_names(const FlagTable& names, std::int32_t flags,
                        char* out) noexcept
 {
-    auto bits = static_cast<std::uint32_t>(flags);
-    if (bits == 0) {
+    auto set = static_cast<std::uint32_t>(flags);
+    if (set == 0) {
         *out++ = '0';
         return out;
     }
     for (;;) {
-        out = write_text(out, names[word::lowest_bit(bits)]);
-        bits &= bits - 1;
-        if (bits == 0) {
+        out = write_text(out, names[bits::lowest_bit(set)]);
+        set &= set - 1;
+        if (set == 0) {
             return out;
         }
         *out++ = '&';

@@ -1,3 +1,5 @@
+#include "map_file.hpp"
+
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -5,9 +7,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "convert.hpp"
-#include "map_scanner.hpp"
-#include "map_stream.hpp"
+#include "csv_layouts.hpp"
 #include "output_file.hpp"
 
 namespace facetab {
@@ -26,15 +26,6 @@ constexpr std::size_t store_step = std::size_t{4} << 20;
 std::error_code last_error() noexcept
 {
     return {errno, std::generic_category()};
-}
-
-// Same form as perror; stdout is flushed first so that messages on the two
-// streams appear in the order they were produced.
-void report(std::string_view what, const std::error_code& error)
-{
-    std::fflush(stdout);
-    std::fprintf(stderr, "%.*s: %s\n", static_cast<int>(what.size()),
-                 what.data(), error.message().c_str());
 }
 
 // The CSV under construction: a fresh file beside the target, removed
@@ -134,40 +125,65 @@ private:
     std::size_t unstored_ = 0;
 };
 
-StreamFailure convert_stream(std::FILE* in, PendingOutput& out, bool full,
-                             bool hex, const StreamShape& shape,
-                             std::error_code& error)
+StreamFailure convert_stream(std::FILE* in, PendingOutput& out,
+                             const ConvertOptions& options,
+                             const StreamShape& shape, std::error_code& error)
 {
     std::string header;
-    append_header(header, full, hex, native_newline);
+    append_header(header, options, native_newline);
     if (!out.write(header, error)) {
         return StreamFailure::writing;
     }
+    const ReadBytes read = [in](char* into, std::size_t size,
+                                std::error_code& read_error) {
+        errno = 0;
+        const std::size_t count = std::fread(into, 1, size, in);
+        if (count < size && std::ferror(in) != 0) {
+            read_error.assign(errno != 0 ? errno : EIO, std::generic_category());
+        }
+        return count;
+    };
     const WriteRows write = [&out](std::string_view rows,
                                    std::error_code& write_error) {
         return out.write_and_store(rows, write_error);
     };
-    return convert_map_stream(in, write, full, hex, native_newline, shape,
+    return convert_map_stream(read, write, options, native_newline, shape,
                               error);
 }
 
 }  // namespace
 
-bool convert_map_file(const std::string& in_path, const std::string& out_path,
-                      bool full, bool hex)
+std::string ConvertResult::message() const
 {
-    return convert_map_file(in_path, out_path, full, hex,
-                            default_stream_shape());
+    const char* what = "";
+    switch (failure) {
+    case ConvertFailure::none:
+        return {};
+    case ConvertFailure::opening_input:
+        what = "Error opening input file";
+        break;
+    case ConvertFailure::opening_output:
+        what = "Error opening output file";
+        break;
+    case ConvertFailure::reading_input:
+        what = "Error reading input file";
+        break;
+    case ConvertFailure::writing_output:
+        what = "Error writing output file";
+        break;
+    }
+    return std::string(what) + ": " + error.message();
 }
 
-bool convert_map_file(const std::string& in_path, const std::string& out_path,
-                      bool full, bool hex, const StreamShape& shape)
+ConvertResult convert_map_file(const std::string& in_path,
+                               const std::string& out_path,
+                               const ConvertOptions& options,
+                               const StreamShape& shape)
 {
     errno = 0;
     const FilePtr in(std::fopen(in_path.c_str(), "rb"));
     if (!in) {
-        report("Error opening input file", last_error());
-        return false;
+        return {ConvertFailure::opening_input, last_error()};
     }
     // Our own blocks are large; stdio's buffer would only add a copy.
     std::setvbuf(in.get(), nullptr, _IONBF, 0);
@@ -175,26 +191,20 @@ bool convert_map_file(const std::string& in_path, const std::string& out_path,
     std::error_code error;
     PendingOutput out(out_path);
     if (!out.open(error)) {
-        report("Error opening output file", error);
-        return false;
+        return {ConvertFailure::opening_output, error};
     }
-    switch (convert_stream(in.get(), out, full, hex, shape, error)) {
+    switch (convert_stream(in.get(), out, options, shape, error)) {
     case StreamFailure::reading:
-        report("Error reading input file", error);
-        return false;
+        return {ConvertFailure::reading_input, error};
     case StreamFailure::writing:
-        report("Error writing output file", error);
-        return false;
+        return {ConvertFailure::writing_output, error};
     case StreamFailure::none:
         break;
     }
     if (!out.commit(error)) {
-        report("Error writing output file", error);
-        return false;
+        return {ConvertFailure::writing_output, error};
     }
-    std::printf("File processing complete. Output saved to: %s\n",
-                out_path.c_str());
-    return true;
+    return {};
 }
 
 }  // namespace facetab

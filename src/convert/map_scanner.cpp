@@ -3,8 +3,10 @@
 #include <array>
 #include <cstring>
 
+#include "csv_layouts.hpp"
 #include "face_line.hpp"
 #include "scan_rules.hpp"
+#include "whole_line_reader.hpp"
 
 namespace facetab {
 
@@ -124,11 +126,28 @@ std::string_view without_carriage_return(std::string_view line) noexcept
     return line;
 }
 
+// Adds the row of a face read from the face line `text`. A face line that
+// holds the classname key gives no row: the classname pattern must match
+// from the line's first character, so it fails on the '(' and the line
+// is dropped. The whole-line reader tells whether the line holds a quote
+// at all, which spares the look for the key on nearly every line.
+void add_face_row(const FaceFields& face, std::string_view text,
+                  BrushContext& context, RowBuffer& rows,
+                  const ConvertOptions& options, std::string_view newline)
+{
+    if (!face.quote_free && holds_classname_key(text)) {
+        return;
+    }
+    const std::string_view prefix = row_prefix(context);
+    char* const out = rows.room(face_row_bound(prefix.size(), face, newline.size()));
+    rows.keep_until(write_face_row(out, prefix, face, options, newline));
+}
+
 // Every line that does not start with '(' once white space is passed
 // over: comments, brush markers, classname lines and braces change the
-// state; true for any other line inside a marked brush, which is still
-// read as a face.
-bool follow_map_line(std::string_view text, BrushContext& context)
+// state. Any other such line cannot be a face (a face starts with '('),
+// so it changes nothing, inside a brush or outside.
+void follow_map_line(std::string_view text, BrushContext& context)
 {
     const char first = text.empty() ? '\0' : text.front();
     const bool comment = first == ';' || first == '/';
@@ -141,14 +160,9 @@ bool follow_map_line(std::string_view text, BrushContext& context)
         read_classname(text, context);
     } else if (marker != nullptr) {
         read_brush_marker(text, *marker, context);  // "{ //brush N" lines
-    } else if (!context.in_brush || first == '{') {
-        // outside a marked brush, or the brush's opening brace
-    } else if (first == '}') {
+    } else if (context.in_brush && first == '}') {
         context.in_brush = false;
-    } else {
-        return true;
     }
-    return false;
 }
 
 }  // namespace
@@ -159,32 +173,19 @@ bool is_brush_marker(std::string_view text) noexcept
 }
 
 void scan_map_line(std::string_view line, BrushContext& context,
-                   std::string& csv, bool full, bool hex,
+                   RowBuffer& rows, const ConvertOptions& options,
                    std::string_view newline)
 {
     const std::string_view text = skip_space(line);
-    const char first = text.empty() ? '\0' : text.front();
-    if (first == '(') {
-        // Nearly every line: a face. Such a line is never a marker, and
-        // when it holds "classname" the classname pattern, which must
-        // match from the first character, fails on the '(' and the line
-        // is dropped; so outside that case it can only be a face line.
-        // The whole-line reader tells whether the line holds a quote at
-        // all, which spares the look for the key on nearly every line.
-        if (!context.in_brush) {
-            return;
-        }
-        FaceFields face;
-        if (parse_face_line(text, face) &&
-            (face.quote_free || !holds_classname_key(text))) {
-            append_face_row_after(row_prefix(context), face, csv, full, hex,
-                                  newline);
-        }
+    if (text.empty() || text.front() != '(') {
+        follow_map_line(text, context);
         return;
     }
-    if (follow_map_line(text, context)) {
-        convert_face_line(text, csv, context.classname, context.brush, full,
-                          hex, newline);
+    // Nearly every line: a face. Such a line is never a marker, nor a
+    // classname line that changes anything.
+    FaceFields face;
+    if (context.in_brush && parse_face_line(text, face)) {
+        add_face_row(face, text, context, rows, options, newline);
     }
 }
 
@@ -206,34 +207,18 @@ void follow_map_text(std::string_view lines, BrushContext& context)
     }
 }
 
-void append_header(std::string& csv, bool full, bool hex,
-                   std::string_view newline)
-{
-    csv += header_line(full, hex);
-    csv += newline;
-}
-
-void MapScanner::scan_line(std::string_view line)
-{
-    scan_map_line(line, context_, line_rows_, full_, hex_, newline_);
-    if (!line_rows_.empty()) {
-        rows_.append(line_rows_);
-        line_rows_.clear();
-    }
-}
-
 void MapScanner::feed(std::string_view block, std::string& csv)
 {
     feed(block);
     csv.append(rows());
-    clear_rows();
+    rows_.clear();
 }
 
 void MapScanner::finish(std::string& csv)
 {
     finish();
     csv.append(rows());
-    clear_rows();
+    rows_.clear();
 }
 
 void MapScanner::feed(std::string_view block)
@@ -248,13 +233,18 @@ void MapScanner::feed(std::string_view block)
         const auto length = static_cast<std::size_t>(
             static_cast<const char*>(found) - block.data());
         partial_line_.append(block.data(), length);
-        scan_line(without_carriage_return(partial_line_));
+        scan_map_line(without_carriage_return(partial_line_), context_, rows_,
+                      options_, newline_);
         partial_line_.clear();
         block.remove_prefix(length + 1);
     }
     const char* at = block.data();
     const char* const end = at + block.size();
-    const WindowRead read = full_ ? WindowRead::all_fields : WindowRead::short_fields;
+    const WholeLineRead read =
+        options_.full ? WholeLineRead::all_fields : WholeLineRead::short_fields;
+    const auto scan_line = [this](std::string_view line) {
+        scan_map_line(without_carriage_return(line), context_, rows_, options_, newline_);
+    };
     while (at != end) {
         // The braces around each brush, on lines of their own: "{" changes
         // nothing, "}" closes the brush.
@@ -268,26 +258,20 @@ void MapScanner::feed(std::string_view block)
         }
         // Face lines, nearly every line of a map, are cut out and read in
         // one pass while the block holds a whole window after them.
-        if (static_cast<std::size_t>(end - at) >= plain_window &&
+        if (static_cast<std::size_t>(end - at) >= whole_line_window &&
             (*at == '(' || is_space(*at))) {
             FaceFields face;
-            const WindowLine line = read_window_line(
-                at, context_.in_brush ? read : WindowRead::length_only, face);
-            if (line.length < plain_line_limit) {
+            const WholeLine line = read_whole_line(
+                at, context_.in_brush ? read : WholeLineRead::length_only, face);
+            if (line.length < whole_line_limit) {
                 const std::string_view whole(at, line.length);
                 if (!line.starts_face) {
-                    scan_line(without_carriage_return(whole));
+                    scan_line(whole);
                 } else if (line.face_read) {
-                    if (face.quote_free ||
-                        !holds_classname_key(whole.substr(line.text_start))) {
-                        const std::string_view prefix = row_prefix(context_);
-                        char* const out = rows_.room(
-                            face_row_bound(prefix.size(), face, newline_.size()));
-                        rows_.keep_until(
-                            write_face_row(out, prefix, face, full_, hex_, newline_));
-                    }
+                    add_face_row(face, whole.substr(line.text_start), context_, rows_,
+                                 options_, newline_);
                 } else if (context_.in_brush) {
-                    scan_line(without_carriage_return(whole));
+                    scan_line(whole);
                 }
                 at += line.length + 1;
                 continue;
@@ -299,7 +283,7 @@ void MapScanner::feed(std::string_view block)
             partial_line_.assign(at, rest);
             return;
         }
-        scan_line(without_carriage_return({at, static_cast<std::size_t>(found - at)}));
+        scan_line({at, static_cast<std::size_t>(found - at)});
         at = found + 1;
     }
 }
@@ -307,16 +291,16 @@ void MapScanner::feed(std::string_view block)
 void MapScanner::finish()
 {
     if (!partial_line_.empty()) {
-        scan_line(partial_line_);
+        scan_map_line(partial_line_, context_, rows_, options_, newline_);
         partial_line_.clear();
     }
 }
 
-void convert_map_text(std::string_view map, std::string& csv, bool full,
-                      bool hex, std::string_view newline)
+void convert_map_text(std::string_view map, std::string& csv,
+                      const ConvertOptions& options, std::string_view newline)
 {
-    append_header(csv, full, hex, newline);
-    MapScanner scanner(full, hex, newline);
+    append_header(csv, options, newline);
+    MapScanner scanner(options, newline);
     // In slices, so that the rows of one slice at a time are held twice.
     constexpr std::size_t slice = std::size_t{64} << 10;
     for (std::size_t at = 0; at < map.size(); at += slice) {

@@ -1,17 +1,37 @@
-// Streaming scan of a map: bytes arrive in blocks of any size, lines are
-// cut out of them without copying (a line that straddles two blocks is
-// carried over once) and each line is classified as it completes.
+// Scanning a map line by line: the kinds of line (brush markers, classname
+// lines, braces, faces), the state they change, and the streaming scanner
+// that cuts lines out of blocks of any size without copying (a line that
+// straddles two blocks is carried over once) and turns faces into rows.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "convert.hpp"
+#include "convert_options.hpp"
 #include "row_writer.hpp"
 
 namespace facetab {
 
-void append_header(std::string& csv, bool full, bool hex,
+// Per-file scanner state.
+struct BrushContext {
+    std::string classname = "worldspawn";
+    std::int32_t brush = -1;
+    bool in_brush = false;
+    // "classname,brush," in CSV form, shared by the rows of one brush;
+    // cleared by the scanner whenever it changes the classname or the brush
+    // number, and built again for the next row.
+    std::string row_prefix;
+};
+
+// True when `text`, after leading white space, starts with one of the
+// brush marker comments editors write ahead of each brush.
+bool is_brush_marker(std::string_view text) noexcept;
+
+// Classify one map line (without its line terminator), update `context`
+// and add the face's row plus `newline` to `rows` when the line yields one.
+void scan_map_line(std::string_view line, BrushContext& context,
+                   RowBuffer& rows, const ConvertOptions& options,
                    std::string_view newline);
 
 // Brings `context` to the state the scanner is in after `lines` (whole
@@ -21,8 +41,8 @@ void follow_map_text(std::string_view lines, BrushContext& context);
 
 class MapScanner {
 public:
-    MapScanner(bool full, bool hex, std::string_view newline) noexcept
-        : full_(full), hex_(hex), newline_(newline)
+    MapScanner(const ConvertOptions& options, std::string_view newline) noexcept
+        : options_(options), newline_(newline)
     {
     }
 
@@ -35,30 +55,30 @@ public:
         partial_line_.clear();
     }
 
-    // Scan every line completed by `block`, appending rows to `csv`.
-    void feed(std::string_view block, std::string& csv);
-    // Scan the last line when the map does not end with a newline.
-    void finish(std::string& csv);
-
-    // The same, keeping the rows in rows() until clear_rows(), for a caller
-    // that writes them out itself.
+    // Scan every line completed by `block`, keeping the rows in rows().
     void feed(std::string_view block);
+    // Scan the last line when the map does not end with a newline.
     void finish();
     std::string_view rows() const noexcept { return rows_.text(); }
-    void clear_rows() noexcept { rows_.clear(); }
     // The buffer behind rows(), for a caller that takes it over whole.
     RowBuffer& row_buffer() noexcept { return rows_; }
 
-private:
-    void scan_line(std::string_view line);
+    // The same, moving the rows to the end of `csv` as they are made.
+    void feed(std::string_view block, std::string& csv);
+    void finish(std::string& csv);
 
+private:
     BrushContext context_;
     RowBuffer rows_;
-    std::string line_rows_;  // rows of lines read the general way
     std::string partial_line_;
-    bool full_;
-    bool hex_;
+    ConvertOptions options_;
     std::string_view newline_;
 };
+
+// Convert a whole map held in memory: header line, then one row per face
+// of every marked brush, each followed by `newline`. Appends to `csv`.
+void convert_map_text(std::string_view map, std::string& csv,
+                      const ConvertOptions& options,
+                      std::string_view newline);
 
 }  // namespace facetab

@@ -1,7 +1,6 @@
 #include "map_stream.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -10,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "convert.hpp"
 #include "map_scanner.hpp"
 #include "row_writer.hpp"
 
@@ -44,9 +42,9 @@ void convert_chunk(Chunk& chunk, MapScanner& scanner)
 // as it is handed on.
 class ChunkPipeline {
 public:
-    ChunkPipeline(const WriteRows& write, bool full, bool hex,
+    ChunkPipeline(const WriteRows& write, const ConvertOptions& options,
                   std::string_view newline, unsigned workers)
-        : write_(write), scanner_(full, hex, newline)
+        : write_(write), scanner_(options, newline)
     {
         if (workers == 0) {
             chunks_.resize(1);
@@ -59,7 +57,7 @@ public:
             threads_.emplace_back([this] { write_chunks(); });
             for (unsigned i = 0; i < workers; ++i) {
                 threads_.emplace_back(
-                    [this, full, hex, newline] { convert_chunks(full, hex, newline); });
+                    [this, options, newline] { convert_chunks(options, newline); });
             }
         } catch (const std::system_error&) {
             // Not a thread to be had: do it all here instead.
@@ -106,12 +104,12 @@ public:
         filled_one_.notify_one();
     }
 
-    // Waits until every chunk handed on is written; false, with the error,
-    // when a write failed.
+    // Waits until every chunk handed on is written, or passed over after a
+    // failed write; false, with the error, when a write failed.
     bool finish(std::error_code& error)
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        emptied_.wait(lock, [&] { return failed_ || written_ == filled_; });
+        emptied_.wait(lock, [&] { return written_ == filled_; });
         error = error_;
         return !failed_;
     }
@@ -138,9 +136,9 @@ private:
         ++written_;
     }
 
-    void convert_chunks(bool full, bool hex, std::string_view newline)
+    void convert_chunks(const ConvertOptions& options, std::string_view newline)
     {
-        MapScanner scanner(full, hex, newline);
+        MapScanner scanner(options, newline);
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             filled_one_.wait(lock, [&] { return stop_ || taken_ < filled_; });
@@ -228,13 +226,15 @@ StreamShape default_stream_shape() noexcept
     return shape;
 }
 
-StreamFailure convert_map_stream(std::FILE* in, const WriteRows& write,
-                                 bool full, bool hex, std::string_view newline,
+StreamFailure convert_map_stream(const ReadBytes& read, const WriteRows& write,
+                                 const ConvertOptions& options,
+                                 std::string_view newline,
                                  const StreamShape& shape,
                                  std::error_code& error)
 {
+    error.clear();
     const std::size_t chunk_size = std::max<std::size_t>(shape.chunk_size, 1);
-    ChunkPipeline pipeline(write, full, hex, newline, shape.workers);
+    ChunkPipeline pipeline(write, options, newline, shape.workers);
     BrushContext context;
     std::string carried;  // the start of a line the last chunk cut off
     for (;;) {
@@ -253,11 +253,8 @@ StreamFailure convert_map_stream(std::FILE* in, const WriteRows& write,
         chunk->last = false;
         // Read until the chunk holds a whole line or the map ends.
         for (;;) {
-            errno = 0;
-            const std::size_t count =
-                std::fread(text.data() + size, 1, chunk_size, in);
-            if (count < chunk_size && std::ferror(in) != 0) {
-                error.assign(errno != 0 ? errno : EIO, std::generic_category());
+            const std::size_t count = read(text.data() + size, chunk_size, error);
+            if (count < chunk_size && error) {
                 return StreamFailure::reading;
             }
             const std::size_t lines = after_last_newline(text.data() + size, count);

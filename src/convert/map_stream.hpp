@@ -8,11 +8,11 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <functional>
-#include <string>
 #include <string_view>
 #include <system_error>
+
+#include "convert_options.hpp"
 
 namespace facetab {
 
@@ -31,20 +31,22 @@ StreamShape default_stream_shape() noexcept;
 
 enum class StreamFailure { none, reading, writing };
 
+// Reads up to `size` bytes of map into `into` and returns how many it
+// read: fewer only at the end of the map or when reading failed, which
+// sets `error`.
+using ReadBytes = std::function<std::size_t(char* into, std::size_t size,
+                                            std::error_code& error)>;
+
 // Writes one block of rows; false, with the error set, when it fails.
 using WriteRows = std::function<bool(std::string_view, std::error_code&)>;
 
-// Reads the map from `in` to its end and hands its rows (no header), each
-// followed by `newline`, to `write` in map order. After the first failed
-// write nothing more is written. On failure `error` says why.
-StreamFailure convert_map_stream(std::FILE* in, const WriteRows& write,
-                                 bool full, bool hex, std::string_view newline,
+// Reads the map with `read` to its end and hands its rows (no header),
+// each followed by `newline`, to `write` in map order. After the first
+// failed write nothing more is written. On failure `error` says why.
+StreamFailure convert_map_stream(const ReadBytes& read, const WriteRows& write,
+                                 const ConvertOptions& options,
+                                 std::string_view newline,
                                  const StreamShape& shape,
                                  std::error_code& error);
-
-// convert_map_file with the conversion spread over threads as `shape`
-// says; the one-argument form takes default_stream_shape().
-bool convert_map_file(const std::string& in_path, const std::string& out_path,
-                      bool full, bool hex, const StreamShape& shape);
 
 }  // namespace facetab

@@ -28,7 +28,6 @@ std::FILE* create_new_file(const std::string& path, std::error_code& error)
     return file;
 }
 
-// std::rename refuses to replace an existing file on Windows.
 bool start_storing(std::FILE* file, std::error_code& error) noexcept
 {
     if (std::fflush(file) != 0) {
@@ -38,6 +37,7 @@ bool start_storing(std::FILE* file, std::error_code& error) noexcept
     return true;
 }
 
+// std::rename refuses to replace an existing file on Windows.
 bool replace_file(const std::string& from, const std::string& to,
                   std::error_code& error)
 {

@@ -1,14 +1,15 @@
-// Unchecked writers that format CSV row pieces straight into a character
-// buffer the caller has sized, so a row costs no allocation and no
-// per-piece bookkeeping. Each returns the position after what it wrote.
+// Where rows are made, and the unchecked writers that format the pieces of
+// a row straight into a character buffer the caller has sized, so a row
+// costs no allocation and no per-piece bookkeeping. Each writer returns
+// the position after what it wrote.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 namespace facetab {
 
@@ -99,25 +100,14 @@ inline char* write_text(char* out, std::string_view text) noexcept
     return out + size;
 }
 
-// Room a field needs at most once quoted: every character doubled, plus
-// the two quotes.
-constexpr std::size_t csv_field_bound(std::string_view field) noexcept
-{
-    return 2 * field.size() + 2;
-}
+// Room write_int needs: a sign and ten digits.
+inline constexpr std::size_t int_bound = 11;
 
-// A field as append_csv_field writes it: verbatim, or quoted with inner
-// double quotes doubled when it holds a comma, a double quote, CR or LF.
-char* write_csv_field(char* out, std::string_view field) noexcept;
-
-// Room the '&'-joined names of all 32 bits need (310 characters at most).
-inline constexpr std::size_t flag_names_bound = 320;
-
-char* write_surface_flag_names(std::int32_t flags, char* out) noexcept;
-char* write_content_flag_names(std::int32_t flags, char* out) noexcept;
+// A 32-bit integer in decimal, as "%d" prints it.
+char* write_int(char* out, std::int32_t number) noexcept;
 
 // Flags as "0x" and lower-case hex digits without leading zeros ("0x0"
-// for none). Needs 10 characters of room and may write up to 10.
+// for none), as "0x%x" prints them. Needs 10 characters of room.
 char* write_hex(char* out, std::int32_t flags) noexcept;
 
 // Room "%.6f" needs for any float: 39 integer digits, sign, point and 6

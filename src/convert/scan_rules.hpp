@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <string_view>
 
 namespace facetab {
@@ -70,7 +71,19 @@ inline bool scan_token(Cursor& cur, std::string_view& token) noexcept
     return true;
 }
 
-constexpr bool is_decimal_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+// A magnitude read from decimal digits, with its sign, saturated to the
+// 32-bit range as %d reads it.
+constexpr std::int32_t saturated_int32(bool negative, std::uint64_t magnitude) noexcept
+{
+    constexpr std::uint64_t highest = (std::uint64_t{1} << 31) - 1;
+    if (negative) {
+        return magnitude > highest ? INT32_MIN
+                                   : static_cast<std::int32_t>(0 - static_cast<std::int64_t>(magnitude));
+    }
+    return magnitude > highest ? INT32_MAX : static_cast<std::int32_t>(magnitude);
+}
 
 inline bool scan_int(Cursor& cur, std::int32_t& value) noexcept
 {
@@ -81,24 +94,19 @@ inline bool scan_int(Cursor& cur, std::int32_t& value) noexcept
         negative = *p == '-';
         ++p;
     }
-    if (p == cur.end || !is_decimal_digit(*p)) {
+    if (p == cur.end || !is_digit(*p)) {
         return false;
     }
     // Accumulate with a ceiling just past the int32 range: the digits are
     // all consumed, the value saturates.
-    constexpr std::int64_t ceiling = std::int64_t{1} << 32;
-    std::int64_t magnitude = 0;
-    for (; p != cur.end && is_decimal_digit(*p); ++p) {
+    constexpr std::uint64_t ceiling = std::uint64_t{1} << 32;
+    std::uint64_t magnitude = 0;
+    for (; p != cur.end && is_digit(*p); ++p) {
         if (magnitude < ceiling) {
-            magnitude = magnitude * 10 + (*p - '0');
+            magnitude = magnitude * 10 + static_cast<std::uint64_t>(*p - '0');
         }
     }
-    const std::int64_t signed_value = negative ? -magnitude : magnitude;
-    constexpr std::int64_t lowest = -(std::int64_t{1} << 31);
-    constexpr std::int64_t highest = (std::int64_t{1} << 31) - 1;
-    value = signed_value < lowest    ? static_cast<std::int32_t>(lowest)
-            : signed_value > highest ? static_cast<std::int32_t>(highest)
-                                     : static_cast<std::int32_t>(signed_value);
+    value = saturated_int32(negative, magnitude);
     cur.pos = p;
     return true;
 }

@@ -72,7 +72,7 @@ std::string in_name_order(const std::string& out)
 #endif
 }
 
-TEST(PatternRun, ConvertsEveryMatchingFileInNameOrder)
+TEST(PatternRunEndToEnd, ConvertsEveryMatchingFileInNameOrder)
 {
     TempDir dir;
     for (const char* name : {"b.map", "a.map", "c.txt", "B.map"}) {
@@ -101,7 +101,7 @@ TEST(PatternRun, ConvertsEveryMatchingFileInNameOrder)
 #endif
 }
 
-TEST(PatternRun, LoneStarConvertsAnyFileButNotItsOwnCsvs)
+TEST(PatternRunEndToEnd, LoneStarConvertsAnyFileButNotItsOwnCsvs)
 {
     TempDir dir;
     write_file(dir / "a.map", one_face_map);
@@ -116,7 +116,7 @@ TEST(PatternRun, LoneStarConvertsAnyFileButNotItsOwnCsvs)
     EXPECT_EQ("a.csv\na.map\nnotes.txt\nnotes.txt.csv\nsub\n", list_dir(dir.path()));
 }
 
-TEST(PatternRun, OnlyDirectoriesMatchingConvertsNothing)
+TEST(PatternRunEndToEnd, OnlyDirectoriesMatchingConvertsNothing)
 {
     for (const char* pattern : {"*", "s*"}) {
         TempDir dir;
@@ -129,7 +129,7 @@ TEST(PatternRun, OnlyDirectoriesMatchingConvertsNothing)
     }
 }
 
-TEST(PatternRun, NoMatchIsAnErrorAndTouchesNothing)
+TEST(PatternRunEndToEnd, NoMatchIsAnErrorAndTouchesNothing)
 {
     for (const char* pattern : {"*.map", "missing/*.map", "*.bsp"}) {
         TempDir dir;
@@ -142,7 +142,7 @@ TEST(PatternRun, NoMatchIsAnErrorAndTouchesNothing)
     }
 }
 
-TEST(PatternRun, NamesStartingWithADotMatch)
+TEST(PatternRunEndToEnd, NamesStartingWithADotMatch)
 {
     TempDir dir;
     write_file(dir / ".hidden.map", one_face_map);
@@ -153,7 +153,7 @@ TEST(PatternRun, NamesStartingWithADotMatch)
     EXPECT_EQ(short_csv(), read_file(dir / ".hidden.csv"));
 }
 
-TEST(PatternRun, DirectoryPartIsKeptForEachMatch)
+TEST(PatternRunEndToEnd, DirectoryPartIsKeptForEachMatch)
 {
     // Windows takes '\\' as a directory separator too.
     const std::pair<const char*, const char*> cases[] = {
@@ -183,7 +183,7 @@ TEST(PatternRun, DirectoryPartIsKeptForEachMatch)
     }
 }
 
-TEST(PatternRun, QuestionMarkAloneIsALiteralName)
+TEST(PatternRunEndToEnd, QuestionMarkAloneIsALiteralName)
 {
     TempDir dir;
     write_file(dir / "ab.map", one_face_map);
@@ -208,7 +208,7 @@ TEST(PatternRun, QuestionMarkAloneIsALiteralName)
 
 // A match that cannot be opened: a dangling link on POSIX; on Windows, a
 // file another program holds open without sharing it.
-TEST(PatternRun, OneUnreadableMatchFailsTheRunButNotTheOthers)
+TEST(PatternRunEndToEnd, OneUnreadableMatchFailsTheRunButNotTheOthers)
 {
     TempDir dir;
     write_file(dir / "a.map", one_face_map);
@@ -242,7 +242,7 @@ TEST(PatternRun, OneUnreadableMatchFailsTheRunButNotTheOthers)
 // Links to directories need privileges to create on Windows, where the
 // search reports them with the directory bit like any directory.
 #ifndef _WIN32
-TEST(PatternRun, LinksToDirectoriesArePassedOver)
+TEST(PatternRunEndToEnd, LinksToDirectoriesArePassedOver)
 {
     TempDir dir;
     fs::create_directory(dir / "real");
@@ -256,7 +256,7 @@ TEST(PatternRun, LinksToDirectoriesArePassedOver)
 
 // Wildcard rules are the platform's: case-insensitive on Windows, where
 // "*.*" also matches names without a dot; byte-exact fnmatch on POSIX.
-TEST(PatternRun, WildcardRulesOfThePlatform)
+TEST(PatternRunEndToEnd, WildcardRulesOfThePlatform)
 {
     struct Case {
         const char* pattern;

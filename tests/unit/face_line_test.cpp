@@ -6,22 +6,18 @@
 
 namespace {
 
-struct Layout {
-    bool full;
-    bool hex;
-};
-constexpr Layout short_names{false, false};
-constexpr Layout full_names{true, false};
-constexpr Layout short_hex{false, true};
-constexpr Layout full_hex{true, true};
+using facetab::ConvertOptions;
+constexpr ConvertOptions short_names{false, false};
+constexpr ConvertOptions full_names{true, false};
+constexpr ConvertOptions short_hex{false, true};
+constexpr ConvertOptions full_hex{true, true};
 
-std::string convert(std::string_view line, Layout layout,
+std::string convert(std::string_view line, const ConvertOptions& layout,
                     std::string_view classname = "worldspawn",
                     std::int32_t brush = 0)
 {
     std::string row;
-    if (!facetab::convert_face_line(line, row, classname, brush, layout.full,
-                                    layout.hex)) {
+    if (!facetab::convert_face_line(line, row, classname, brush, layout)) {
         return "<no row>";
     }
     return row;
@@ -142,8 +138,7 @@ TEST(FaceLine, IncompleteOrForeignLinesGiveNoRow)
     };
     for (const char* line : rejected) {
         std::string row = "kept";
-        EXPECT_FALSE(facetab::convert_face_line(line, row, "worldspawn", 0,
-                                                true, true))
+        EXPECT_FALSE(facetab::convert_face_line(line, row, "worldspawn", 0, full_hex))
             << line;
         EXPECT_EQ("kept", row) << line;
     }
@@ -175,8 +170,7 @@ TEST(FaceLine, LongNamesAreKeptWhole)
 TEST(FaceLine, RowIsAppendedToWhatTheBufferHolds)
 {
     std::string row = "earlier\n";
-    ASSERT_TRUE(facetab::convert_face_line(floor_face, row, "worldspawn", 0,
-                                           false, false));
+    ASSERT_TRUE(facetab::convert_face_line(floor_face, row, "worldspawn", 0, short_names));
     EXPECT_EQ("earlier\nworldspawn,0,base/floor,0,0", row);
 }
 

@@ -15,12 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "csv_layouts.hpp"
 #include "face_line.hpp"
-#include "map_scanner.hpp"
 #include "fast_numbers.hpp"
-#include "row_writer.hpp"
+#include "map_scanner.hpp"
 #include "random_map.hpp"
+#include "row_writer.hpp"
 #include "scan_rules.hpp"
+#include "whole_line_reader.hpp"
 
 namespace {
 
@@ -237,31 +239,32 @@ void expect_same_face(const facetab::FaceFields& expected,
 }
 
 // The reader of a line in place, inside a block: the line is followed by
-// its '\n' and by more map text, which must not change what is read.
-void expect_window_agrees(const std::string& line,
-                          const facetab::FaceFields* expected)
+// its '\n' and by more map text, which must not change what is read. Every
+// build of the reader this processor runs, the scalar one included, must
+// read it alike.
+void expect_in_place_agrees(const std::string& line,
+                            const facetab::FaceFields* expected)
 {
     if (line.find('\n') != std::string::npos) {
         return;  // lines in a map hold no line feed
     }
-    using Reader = facetab::WindowLine (*)(const char*, facetab::WindowRead,
-                                           facetab::FaceFields&) noexcept;
-    std::vector<Reader> readers = {facetab::read_window_line_portable};
-    if (facetab::window_reader_avx2_available()) {
-        readers.push_back(facetab::read_window_line_avx2);
-    }
+    facetab::WholeLineBuild builds[3];
+    const std::size_t build_count = facetab::whole_line_builds(builds);
     std::string block = line + "\n( 1 2 3 ) \"x,y\" 9.5 -7 .\n";
-    block.resize(line.size() + facetab::plain_window, '5');
+    block.resize(line.size() + facetab::whole_line_window, '5');
     const std::string_view text =
         std::string_view(line).substr(std::min(line.find_first_not_of(" \t\v\f\r"), line.size()));
-    for (const Reader reader : readers) {
-        for (const auto read : {facetab::WindowRead::length_only,
-                                facetab::WindowRead::short_fields,
-                                facetab::WindowRead::all_fields}) {
+    for (std::size_t b = 0; b < build_count; ++b) {
+        const facetab::WholeLineBuild& build = builds[b];
+        for (const auto read : {facetab::WholeLineRead::length_only,
+                                facetab::WholeLineRead::short_fields,
+                                facetab::WholeLineRead::all_fields}) {
+            SCOPED_TRACE(std::string(build.name) + " build, read " +
+                         std::to_string(static_cast<int>(read)));
             facetab::FaceFields face;
-            const facetab::WindowLine found = reader(block.data(), read, face);
-            if (line.size() >= facetab::plain_line_limit) {
-                EXPECT_EQ(facetab::plain_line_limit, found.length) << line;
+            const facetab::WholeLine found = build.read(block.data(), read, face);
+            if (line.size() >= facetab::whole_line_limit) {
+                EXPECT_EQ(facetab::whole_line_limit, found.length) << line;
                 EXPECT_FALSE(found.face_read) << line;
                 continue;
             }
@@ -270,12 +273,12 @@ void expect_window_agrees(const std::string& line,
             EXPECT_EQ(!text.empty() && text[0] == '(', found.starts_face) << line;
             if (!found.face_read) {
                 facetab::FaceFields copy;
-                EXPECT_FALSE(read == facetab::WindowRead::all_fields &&
-                             facetab::parse_plain_face_line(line, copy))
+                EXPECT_FALSE(read == facetab::WholeLineRead::all_fields &&
+                             facetab::parse_whole_line(line, copy))
                     << "the copy is read and the line in place is not: " << line;
                 continue;
             }
-            ASSERT_NE(facetab::WindowRead::length_only, read) << line;
+            ASSERT_NE(facetab::WholeLineRead::length_only, read) << line;
             ASSERT_NE(nullptr, expected) << "accepted a line that is no face: " << line;
             EXPECT_EQ(expected->texture.data() - line.data(),
                       face.texture.data() - block.data())
@@ -283,7 +286,7 @@ void expect_window_agrees(const std::string& line,
             EXPECT_EQ(expected->texture.size(), face.texture.size()) << line;
             EXPECT_EQ(expected->content, face.content) << line;
             EXPECT_EQ(expected->surface, face.surface) << line;
-            if (read == facetab::WindowRead::all_fields) {
+            if (read == facetab::WholeLineRead::all_fields) {
                 facetab::FaceFields relocated = face;
                 relocated.texture = {line.data() + (face.texture.data() - block.data()),
                                      face.texture.size()};
@@ -304,7 +307,7 @@ void expect_face_agrees(const std::string& line)
     facetab::FaceFields expected;
     const bool expected_ok = reference_face(line, expected);
     facetab::FaceFields plain;
-    if (facetab::parse_plain_face_line(line, plain)) {
+    if (facetab::parse_whole_line(line, plain)) {
         ASSERT_TRUE(expected_ok) << "accepted a line that is no face: " << line;
         expect_same_face(expected, plain, line);
         // Only a line free of ',' and '"' may skip the quoting test.
@@ -316,7 +319,7 @@ void expect_face_agrees(const std::string& line)
     if (expected_ok) {
         expect_same_face(expected, face, line);
     }
-    expect_window_agrees(line, expected_ok ? &expected : nullptr);
+    expect_in_place_agrees(line, expected_ok ? &expected : nullptr);
 }
 
 TEST(FastPaths, FaceLinesReadAsTheFieldByFieldReaderReadsThem)
@@ -400,20 +403,18 @@ TEST(FastPaths, RandomFaceLinesReadAsTheFieldByFieldReaderReadsThem)
 TEST(FastPaths, MapsReadInPlaceAsLineByLine)
 {
     const std::string map = random_map(777, 20000);
-    for (int layout = 0; layout < 4; ++layout) {
-        const bool full = (layout & 1) != 0;
-        const bool hex = (layout & 2) != 0;
+    for (const auto& layout : facetab::every_layout) {
         std::string whole;
-        facetab::convert_map_text(map, whole, full, hex, "\n");
+        facetab::convert_map_text(map, whole, layout.options, "\n");
         std::string by_lines;
-        facetab::append_header(by_lines, full, hex, "\n");
-        facetab::MapScanner scanner(full, hex, "\n");
+        facetab::append_header(by_lines, layout.options, "\n");
+        facetab::MapScanner scanner(layout.options, "\n");
         for (std::size_t at = 0; at < map.size(); at += 100) {
             scanner.feed(std::string_view(map).substr(at, 100), by_lines);
         }
         scanner.finish(by_lines);
-        EXPECT_EQ(by_lines, whole) << "layout " << layout;
-        EXPECT_GT(std::count(whole.begin(), whole.end(), '\n'), 3000) << "layout " << layout;
+        EXPECT_EQ(by_lines, whole) << layout.name;
+        EXPECT_GT(std::count(whole.begin(), whole.end(), '\n'), 3000) << layout.name;
     }
 }
 

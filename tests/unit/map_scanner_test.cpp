@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "convert.hpp"
+#include "csv_layouts.hpp"
 #include "map_scanner.hpp"
 
 namespace {
@@ -14,7 +14,7 @@ constexpr const char* header = "classname,brush,texture,surf,content\n";
 std::string rows_of(std::string_view map)
 {
     std::string csv;
-    facetab::convert_map_text(map, csv, false, false, "\n");
+    facetab::convert_map_text(map, csv, {}, "\n");
     EXPECT_EQ(0u, csv.rfind(header, 0)) << "header missing";
     return csv.substr(std::string_view(header).size());
 }
@@ -71,12 +71,12 @@ std::string case_name(const ::testing::TestParamInfo<ScanCase>& param)
     return param.param.name;
 }
 
-class ScanRules : public ::testing::TestWithParam<ScanCase> {};
+class MapScannerCases : public ::testing::TestWithParam<ScanCase> {};
 
-TEST_P(ScanRules, GiveTheseRows) { EXPECT_EQ(GetParam().rows, rows_of(GetParam().map)); }
+TEST_P(MapScannerCases, GiveTheseRows) { EXPECT_EQ(GetParam().rows, rows_of(GetParam().map)); }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, ScanRules,
+    Table, MapScannerCases,
     ::testing::Values(
         ScanCase{"NoMarkerNoRows", "{\n" + face("a") + "}\n", ""},
         ScanCase{"EmptyMap", "", ""},
@@ -171,12 +171,13 @@ TEST(MapScanner, BlockBoundariesDoNotMatter)
     const std::string map = "\"classname\" \"func_door\"\r\n// brush 3\r\n{\r\n" +
                             face("a", 1, 2) + face(std::string(3000, 'x')) +
                             "}\r\n// brush 4\r\n" + face("b");
+    constexpr facetab::ConvertOptions full_names{true, false};
     std::string whole;
-    facetab::convert_map_text(map, whole, true, false, "\n");
+    facetab::convert_map_text(map, whole, full_names, "\n");
     for (const std::size_t block : {1u, 2u, 7u, 64u, 1000u}) {
         std::string csv;
-        facetab::append_header(csv, true, false, "\n");
-        facetab::MapScanner scanner(true, false, "\n");
+        facetab::append_header(csv, full_names, "\n");
+        facetab::MapScanner scanner(full_names, "\n");
         for (std::size_t at = 0; at < map.size(); at += block) {
             scanner.feed(std::string_view(map).substr(at, block), csv);
         }
@@ -188,7 +189,7 @@ TEST(MapScanner, BlockBoundariesDoNotMatter)
 TEST(MapScanner, NewlineOfThePlatformIsUsed)
 {
     std::string csv;
-    facetab::convert_map_text("// brush 1\n" + face("a"), csv, false, true, "\r\n");
+    facetab::convert_map_text("// brush 1\n" + face("a"), csv, {false, true}, "\r\n");
     EXPECT_EQ("classname,brush,texture,surf_hex,content_hex\r\nworldspawn,1,a,0x0,0x0\r\n",
               csv);
 }

@@ -1,29 +1,62 @@
-// A map file converted in chunks, on one thread or several, against the
-// same map converted whole in memory: however the map is cut and however
-// many workers convert it, the rows must come out the same and in order,
-// since each chunk starts in the state the lines before it left.
+// A map converted in chunks, on one thread or several, against the same
+// map converted whole in memory: however the map is cut and however many
+// workers convert it, the rows must come out the same and in order, since
+// each chunk starts in the state the lines before it left.
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <memory>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "convert.hpp"
+#include "csv_layouts.hpp"
 #include "map_scanner.hpp"
 #include "map_stream.hpp"
 #include "random_map.hpp"
-#include "temp_dir.hpp"
 
 namespace {
 
+using facetab::ConvertOptions;
 using facetab::StreamFailure;
 using facetab::StreamShape;
 
-struct FileCloser {
-    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+// Reads `map` as a file would be read, and says when its end was reached.
+class MemoryMap {
+public:
+    explicit MemoryMap(std::string map) : map_(std::move(map)) {}
+
+    facetab::ReadBytes reader()
+    {
+        return [this](char* into, std::size_t size, std::error_code&) {
+            const std::size_t count = std::min(size, map_.size() - at_);
+            std::memcpy(into, map_.data() + at_, count);
+            at_ += count;
+            if (count < size) {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                at_end_ = true;
+                reached_end_.notify_all();
+            }
+            return count;
+        };
+    }
+
+    // Waits until the whole map was read; false after a minute without.
+    bool wait_for_end()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return reached_end_.wait_for(lock, std::chrono::minutes(1), [&] { return at_end_; });
+    }
+
+private:
+    std::string map_;
+    std::size_t at_ = 0;
+    std::mutex mutex_;
+    std::condition_variable reached_end_;
+    bool at_end_ = false;
 };
 
 struct Streamed {
@@ -32,39 +65,27 @@ struct Streamed {
     std::string rows;
 };
 
-Streamed stream_file(const std::filesystem::path& path, bool full, bool hex,
-                     const StreamShape& shape, const facetab::WriteRows& write)
+Streamed stream(const std::string& map, const ConvertOptions& options,
+                const StreamShape& shape)
 {
-    const std::unique_ptr<std::FILE, FileCloser> in(
-        std::fopen(path.string().c_str(), "rb"));
-    EXPECT_NE(in, nullptr);
+    MemoryMap memory(map);
     Streamed streamed;
-    if (in) {
-        streamed.failure = facetab::convert_map_stream(in.get(), write, full, hex,
-                                                       "\n", shape, streamed.error);
-    }
+    streamed.failure = facetab::convert_map_stream(
+        memory.reader(),
+        [&streamed](std::string_view block, std::error_code&) {
+            streamed.rows.append(block);
+            return true;
+        },
+        options, "\n", shape, streamed.error);
     return streamed;
 }
 
-Streamed stream_file(const std::filesystem::path& path, bool full, bool hex,
-                     const StreamShape& shape)
-{
-    std::string rows;
-    Streamed streamed = stream_file(path, full, hex, shape,
-                                    [&rows](std::string_view block, std::error_code&) {
-                                        rows.append(block);
-                                        return true;
-                                    });
-    streamed.rows = rows;
-    return streamed;
-}
-
-std::string rows_in_memory(std::string_view map, bool full, bool hex)
+std::string rows_in_memory(std::string_view map, const ConvertOptions& options)
 {
     std::string csv;
-    facetab::convert_map_text(map, csv, full, hex, "\n");
+    facetab::convert_map_text(map, csv, options, "\n");
     std::string header;
-    facetab::append_header(header, full, hex, "\n");
+    facetab::append_header(header, options, "\n");
     return csv.substr(header.size());
 }
 
@@ -91,57 +112,90 @@ TEST(MapStream, EveryChunkingGivesTheRowsOfAWholeConversion)
             std::string(20000, 'w') + " 1 2 3 0.5 0.25 8 16 1\n" + face +
             "t 0 0 0 1 1 0 0 0\n}\n",
     };
-    const facetab::testing::TempDir dir;
     for (std::size_t m = 0; m < maps.size(); ++m) {
-        const auto path = dir / ("map" + std::to_string(m) + ".map");
-        facetab::testing::write_file(path, maps[m]);
-        for (int layout = 0; layout < 4; ++layout) {
-            const bool full = (layout & 1) != 0;
-            const bool hex = (layout & 2) != 0;
-            const std::string expected = rows_in_memory(maps[m], full, hex);
+        for (const auto& layout : facetab::every_layout) {
+            const std::string expected = rows_in_memory(maps[m], layout.options);
             for (const StreamShape& shape : shapes()) {
-                const Streamed streamed = stream_file(path, full, hex, shape);
+                const Streamed streamed = stream(maps[m], layout.options, shape);
                 EXPECT_EQ(streamed.failure, StreamFailure::none);
                 EXPECT_EQ(streamed.rows, expected)
-                    << "map " << m << ", layout " << layout << ", chunks of "
+                    << "map " << m << ", " << layout.name << ", chunks of "
                     << shape.chunk_size << ", " << shape.workers << " workers";
             }
         }
     }
 }
 
+TEST(MapStream, AReadErrorEndsTheConversion)
+{
+    for (const StreamShape& shape : {StreamShape{100, 0}, StreamShape{100, 3}}) {
+        std::size_t reads = 0;
+        std::error_code error;
+        bool wrote = false;
+        const StreamFailure failure = facetab::convert_map_stream(
+            [&reads](char* into, std::size_t size, std::error_code& read_error) {
+                if (++reads == 3) {
+                    read_error = std::make_error_code(std::errc::io_error);
+                    return std::size_t{0};
+                }
+                std::memset(into, '\n', size);
+                return size;
+            },
+            [&wrote](std::string_view, std::error_code&) {
+                wrote = true;
+                return true;
+            },
+            {}, "\n", shape, error);
+        EXPECT_EQ(failure, StreamFailure::reading) << shape.workers << " workers";
+        EXPECT_EQ(error, std::errc::io_error) << shape.workers << " workers";
+        EXPECT_EQ(reads, 3u) << shape.workers << " workers";
+    }
+}
+
 // The rows written before a failed write are the map's first rows, and
-// after it nothing more is written.
+// after it nothing more is written. The failing write waits until the
+// whole map is read, so that the chunks after it are all on their way to
+// the writer when it fails: passing them over is then the pipeline's
+// doing, not the timing's.
 TEST(MapStream, AfterAFailedWriteNothingMoreIsWritten)
 {
-    const std::string map = facetab::testing::random_map(5, 3000);
-    const std::string expected = rows_in_memory(map, true, false);
-    const facetab::testing::TempDir dir;
-    const auto path = dir / "map.map";
-    facetab::testing::write_file(path, map);
-    for (const StreamShape& shape : {StreamShape{200, 0}, StreamShape{200, 3}}) {
+    const std::string map = facetab::testing::random_map(5, 300);
+    constexpr ConvertOptions full_names{true, false};
+    const std::string expected = rows_in_memory(map, full_names);
+    // Six chunks or so: the map fits the ring of chunks behind the failing
+    // one (two per worker and two more), or the reading would wait for the
+    // writer forever.
+    const std::size_t chunk_size = map.size() / 5 + 1;
+    for (const StreamShape& shape : {StreamShape{chunk_size, 0}, StreamShape{chunk_size, 3}}) {
+        SCOPED_TRACE(std::to_string(shape.workers) + " workers");
+        MemoryMap memory(map);
         std::string rows;
-        int rows_written = 0;
+        int blocks_with_rows = 0;
         bool failed = false;
         int writes_after_failure = 0;
-        const Streamed streamed = stream_file(
-            path, true, false, shape,
-            [&](std::string_view block, std::error_code& error) {
+        std::error_code error;
+        const StreamFailure failure = facetab::convert_map_stream(
+            memory.reader(),
+            [&](std::string_view block, std::error_code& write_error) {
                 if (failed) {
                     ++writes_after_failure;
                 }
-                // The fifth block that holds rows does not fit.
-                if (!block.empty() && ++rows_written == 5) {
+                // The second block that holds rows does not fit.
+                if (!block.empty() && ++blocks_with_rows == 2) {
+                    if (shape.workers != 0) {
+                        EXPECT_TRUE(memory.wait_for_end());
+                    }
                     failed = true;
-                    error = std::make_error_code(std::errc::no_space_on_device);
+                    write_error = std::make_error_code(std::errc::no_space_on_device);
                     return false;
                 }
                 rows.append(block);
                 return true;
-            });
-        EXPECT_EQ(streamed.failure, StreamFailure::writing);
-        EXPECT_EQ(streamed.error, std::errc::no_space_on_device);
-        EXPECT_EQ(writes_after_failure, 0) << shape.workers << " workers";
+            },
+            full_names, "\n", shape, error);
+        EXPECT_EQ(failure, StreamFailure::writing);
+        EXPECT_EQ(error, std::errc::no_space_on_device);
+        EXPECT_EQ(writes_after_failure, 0);
         EXPECT_FALSE(rows.empty());
         EXPECT_EQ(rows, expected.substr(0, rows.size()));
     }
@@ -155,7 +209,7 @@ TEST(MapStream, FollowingLinesReachesTheScannersState)
     facetab::BrushContext followed;
     facetab::BrushContext scanned;
     std::size_t at = 0;
-    std::string ignored;
+    facetab::RowBuffer ignored;
     while (at < map.size()) {
         const std::size_t end = map.find('\n', at);
         const std::string_view line(map.data() + at, end - at + 1);
@@ -164,7 +218,7 @@ TEST(MapStream, FollowingLinesReachesTheScannersState)
         if (!text.empty() && text.back() == '\r') {
             text.remove_suffix(1);
         }
-        facetab::scan_map_line(text, scanned, ignored, false, false, "\n");
+        facetab::scan_map_line(text, scanned, ignored, {}, "\n");
         ASSERT_EQ(followed.classname, scanned.classname) << line;
         ASSERT_EQ(followed.brush, scanned.brush) << line;
         ASSERT_EQ(followed.in_brush, scanned.in_brush) << line;

@@ -15,7 +15,7 @@ TEST(PatternRun, OnlyAStarMakesAPattern)
     EXPECT_FALSE(facetab::has_wildcard(""));
 }
 
-TEST(PatternRun, DirectoryPartEndsAtTheLastSeparator)
+TEST(DirectorySearch, DirectoryPartEndsAtTheLastSeparator)
 {
     EXPECT_EQ(0u, facetab::directory_part_length("*.map"));
     EXPECT_EQ(5u, facetab::directory_part_length("maps/*.map"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "run_options.hpp"
@@ -32,8 +33,12 @@ TEST(RunOptions, WordsAreExactAndOrderFree)
     };
     for (const auto& c : cases) {
         const auto options = parse(c.args);
-        EXPECT_EQ(c.full, options.full) << c.args.size();
-        EXPECT_EQ(c.hex, options.hex) << c.args.size();
+        std::string words;
+        for (const char* arg : c.args) {
+            words += std::string(" ") + arg;
+        }
+        EXPECT_EQ(c.full, options.convert.full) << words;
+        EXPECT_EQ(c.hex, options.convert.hex) << words;
     }
 }
 

@@ -1,6 +1,6 @@
-// The fast reading of a face line in the layout editors write: every field
-// a separate run of non-space characters ("( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 )
-// base/floor 0 0 0 1 1 0 0 0") and every number a plain decimal.
+// The whole-line reader: a face line in the layout editors write, every
+// field a separate run of non-space characters ("( 0 0 0 ) ( 64 0 0 )
+// ( 0 64 0 ) base/floor 0 0 0 1 1 0 0 0") and every number a plain decimal.
 //
 // Reading field after field makes each field wait for the previous one to
 // find where it starts, and branches on every character. Here the bytes of
@@ -10,11 +10,12 @@
 // at once. Only the numbers that end up in the row are converted. Any
 // line that does not fit this layout exactly is left to the field-by-field
 // reader, which is the definition of what a face line is.
+#include "whole_line_reader.hpp"
+
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
-#include "face_line.hpp"
+#include "bits.hpp"
 #include "fast_numbers.hpp"
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
@@ -48,7 +49,7 @@ namespace facetab {
 
 namespace {
 
-static_assert(plain_line_limit == 128, "the masks below are two words");
+static_assert(whole_line_limit == 128, "the masks below are two words");
 
 // Fields of a face line: 3 x ("(", x, y, z, ")"), texture, 5 floats, 3 ints.
 constexpr unsigned face_fields = 24;
@@ -117,14 +118,14 @@ struct Classes {
     bool quote_free;  // no ',' or '"' in the window
 };
 
-// Offset of the first '\n' in the mask, plain_line_limit when there is
+// Offset of the first '\n' in the mask, whole_line_limit when there is
 // none.
 inline unsigned first_newline(std::uint64_t low, std::uint64_t high) noexcept
 {
     if (low != 0) {
-        return word::lowest_bit(low);
+        return bits::lowest_bit(low);
     }
-    return high != 0 ? 64 + word::lowest_bit(high) : plain_line_limit;
+    return high != 0 ? 64 + bits::lowest_bit(high) : whole_line_limit;
 }
 
 #if FACETAB_SSE2
@@ -234,21 +235,15 @@ FACETAB_AVX2_TARGET inline unsigned classify_avx2(const char* window,
 }
 #endif
 
-// The classes of the first plain_line_limit bytes of `window`, and the
-// offset of the first '\n' among them (plain_line_limit when there is
-// none).
-inline unsigned classify(const char* window, Classes& classes) noexcept
+// The classes of the first whole_line_limit bytes of `window`, and the
+// offset of the first '\n' among them (whole_line_limit when there is
+// none), one byte at a time: the definition the SIMD builds follow.
+inline unsigned classify_scalar(const char* window, Classes& classes) noexcept
 {
-#if FACETAB_SSE2
-    __m128i special = _mm_setzero_si128();
-    const WordMasks low = classify_word(window, special);
-    const WordMasks high = classify_word(window + 64, special);
-    return join_halves(low, high, _mm_movemask_epi8(special) == 0, classes);
-#else
     Bits newline{};
     classes = Classes{};
     classes.quote_free = true;
-    for (unsigned i = 0; i < plain_line_limit; ++i) {
+    for (unsigned i = 0; i < whole_line_limit; ++i) {
         const char c = window[i];
         const Bits here = bit(i);
         const auto put = [&](Bits& target, bool set) {
@@ -264,6 +259,25 @@ inline unsigned classify(const char* window, Classes& classes) noexcept
         classes.quote_free &= c != ',' && c != '"';
     }
     return first_newline(newline.lo, newline.hi);
+}
+
+#if FACETAB_SSE2
+inline unsigned classify_sse2(const char* window, Classes& classes) noexcept
+{
+    __m128i special = _mm_setzero_si128();
+    const WordMasks low = classify_word(window, special);
+    const WordMasks high = classify_word(window + 64, special);
+    return join_halves(low, high, _mm_movemask_epi8(special) == 0, classes);
+}
+#endif
+
+// The build every processor of the target runs.
+inline unsigned classify(const char* window, Classes& classes) noexcept
+{
+#if FACETAB_SSE2
+    return classify_sse2(window, classes);
+#else
+    return classify_scalar(window, classes);
 #endif
 }
 
@@ -350,33 +364,6 @@ inline ShortDecimal read_short_decimal(const char* p, unsigned length) noexcept
             choose(has_point, length - point - 1, 0), p[0] == '-'};
 }
 
-constexpr std::uint64_t powers_of_ten[] = {1,      10,      100,      1000,
-                                           10000,  100000,  1000000,  10000000,
-                                           100000000};
-
-// An integer field already known to be a sign and digits, at most 16
-// characters: its value, saturating as scan_int saturates.
-inline std::int32_t read_int_field(const char* p, unsigned length) noexcept
-{
-    const unsigned sign = (p[0] == '-' || p[0] == '+') ? 1u : 0u;
-    const char* const digits = p + sign;
-    const unsigned count = length - sign;
-    // Up to eight leading digits, then the last eight or fewer.
-    const unsigned head = count > 8 ? count - 8 : 0;
-    const unsigned tail = count - head;
-    const std::uint64_t high =
-        head == 0 ? 0 : word::digits_value(word::load(digits), head);
-    const std::uint64_t magnitude =
-        high * powers_of_ten[tail] + word::digits_value(word::load(digits + head), tail);
-    constexpr std::uint64_t highest = (std::uint64_t{1} << 31) - 1;
-    if (p[0] == '-') {
-        return magnitude > highest ? std::numeric_limits<std::int32_t>::min()
-                                   : -static_cast<std::int32_t>(magnitude);
-    }
-    return magnitude > highest ? std::numeric_limits<std::int32_t>::max()
-                               : static_cast<std::int32_t>(magnitude);
-}
-
 // White space as words for field_length, with ones past the line.
 struct SpaceWords {
     std::uint64_t words[4];
@@ -401,9 +388,9 @@ inline unsigned field_length(const SpaceWords& space, unsigned at) noexcept
     const std::uint64_t ahead = space.from(at);
     if (ahead == 0) {
         // 64 characters or more: only a texture is that long.
-        return 64 + word::lowest_bit(space.from(at + 64));
+        return 64 + bits::lowest_bit(space.from(at + 64));
     }
-    return word::lowest_bit(ahead);
+    return bits::lowest_bit(ahead);
 }
 
 // Whether the first `length` bytes of `window`, classified in `classes`,
@@ -424,7 +411,7 @@ FACETAB_INLINE bool read_classified(const char* window, const Classes& classes,
     const Bits last = text & ~to_previous(text);
     const SpaceWords space_words(space);
 
-    std::uint8_t starts[plain_line_limit + 8];
+    std::uint8_t starts[whole_line_limit + 8];
     const unsigned fields = offsets_of(first, starts);
     if (fields < face_fields) {
         return false;
@@ -471,12 +458,6 @@ FACETAB_INLINE bool read_classified(const char* window, const Classes& classes,
     float floats[5] = {};
     std::int32_t value = 0;
     if (all_numbers) {
-        // Mantissa and power of ten both exact floats: one division rounds
-        // the quotient once, as strtof does. Multiplying by -1 negates
-        // exactly, with no branch on the sign.
-        constexpr float float_powers[] = {1e0f, 1e1f, 1e2f, 1e3f,
-                                          1e4f, 1e5f, 1e6f, 1e7f};
-        constexpr float signs[] = {1.0f, -1.0f};
         unsigned float_lengths[5];
         for (unsigned k = 0; k < 5; ++k) {
             float_lengths[k] = field_length(space_words, start(texture_field + 1 + k));
@@ -489,14 +470,13 @@ FACETAB_INLINE bool read_classified(const char* window, const Classes& classes,
             const ShortDecimal number = read_short_decimal(
                 window + start(texture_field + 1 + k), float_lengths[k]);
             ok &= number.mantissa <= (std::uint32_t{1} << 24);
-            const float magnitude = static_cast<float>(number.mantissa) /
-                                    float_powers[number.fraction_digits];
-            floats[k] = magnitude * signs[number.negative ? 1 : 0];
+            floats[k] = exact_decimal_value(number.mantissa, number.fraction_digits,
+                                            number.negative);
         }
         const unsigned value_length = field_length(space_words, start(texture_field + 8));
         ok &= value_length <= 16;
         if (ok) {
-            value = read_int_field(window + start(texture_field + 8), value_length);
+            value = int_of_digits(window + start(texture_field + 8), value_length);
         }
     }
     if (!ok) {
@@ -508,29 +488,28 @@ FACETAB_INLINE bool read_classified(const char* window, const Classes& classes,
     face.rotate = floats[2];
     face.h_stretch = floats[3];
     face.v_stretch = floats[4];
-    face.content = read_int_field(window + start(texture_field + 6), content_length);
-    face.surface = read_int_field(window + start(texture_field + 7), surface_length);
+    face.content = int_of_digits(window + start(texture_field + 6), content_length);
+    face.surface = int_of_digits(window + start(texture_field + 7), surface_length);
     face.value = value;
     face.quote_free = classes.quote_free;
     return true;
 }
 
-
-// What read_window_line does once the window is classified.
-FACETAB_INLINE WindowLine read_classified_line(const char* window, const Classes& classes,
-                                               unsigned length, WindowRead read,
+// What read_whole_line does once the window is classified.
+FACETAB_INLINE WholeLine read_classified_line(const char* window, const Classes& classes,
+                                               unsigned length, WholeLineRead read,
                                                FaceFields& face) noexcept
 {
-    WindowLine result{};
+    WholeLine result{};
     result.length = length;
     const Bits text = ~classes.space & below(length);
-    result.text_start = text.lo != 0   ? word::lowest_bit(text.lo)
-                        : text.hi != 0 ? 64 + word::lowest_bit(text.hi)
+    result.text_start = text.lo != 0   ? bits::lowest_bit(text.lo)
+                        : text.hi != 0 ? 64 + bits::lowest_bit(text.hi)
                                        : length;
     result.starts_face = result.text_start < length && window[result.text_start] == '(';
-    if (read != WindowRead::length_only && result.starts_face &&
-        length < plain_line_limit) {
-        result.face_read = read == WindowRead::all_fields
+    if (read != WholeLineRead::length_only && result.starts_face &&
+        length < whole_line_limit) {
+        result.face_read = read == WholeLineRead::all_fields
                                ? read_classified<true>(window, classes, length, face)
                                : read_classified<false>(window, classes, length, face);
     }
@@ -545,63 +524,82 @@ bool has_avx2() noexcept
 }
 #endif
 
-}  // namespace
-
-WindowLine read_window_line_portable(const char* window, WindowRead read,
-                                     FaceFields& face) noexcept
+WholeLine read_whole_line_scalar(const char* window, WholeLineRead read,
+                                 FaceFields& face) noexcept
 {
     Classes classes;
-    const unsigned length = classify(window, classes);
+    const unsigned length = classify_scalar(window, classes);
     return read_classified_line(window, classes, length, read, face);
 }
 
+#if FACETAB_SSE2
+WholeLine read_whole_line_sse2(const char* window, WholeLineRead read,
+                               FaceFields& face) noexcept
+{
+    Classes classes;
+    const unsigned length = classify_sse2(window, classes);
+    return read_classified_line(window, classes, length, read, face);
+}
+#endif
+
 #if FACETAB_AVX2
-FACETAB_AVX2_TARGET WindowLine read_window_line_avx2(const char* window, WindowRead read,
-                                                     FaceFields& face) noexcept
+FACETAB_AVX2_TARGET WholeLine read_whole_line_avx2(const char* window, WholeLineRead read,
+                                                   FaceFields& face) noexcept
 {
     Classes classes;
     const unsigned length = classify_avx2(window, classes);
     return read_classified_line(window, classes, length, read, face);
 }
-#else
-// Never chosen here (window_reader_avx2_available() is false).
-WindowLine read_window_line_avx2(const char* window, WindowRead read,
-                                 FaceFields& face) noexcept
-{
-    return read_window_line_portable(window, read, face);
-}
 #endif
 
-bool window_reader_avx2_available() noexcept
+// The fastest build, chosen once.
+WholeLineReader fastest_build() noexcept
 {
 #if FACETAB_AVX2
-    return has_avx2();
-#else
-    return false;
-#endif
-}
-
-WindowLine read_window_line(const char* window, WindowRead read,
-                            FaceFields& face) noexcept
-{
-#if FACETAB_AVX2
-    static const bool avx2 = has_avx2();
-    if (avx2) {
-        return read_window_line_avx2(window, read, face);
+    if (has_avx2()) {
+        return read_whole_line_avx2;
     }
 #endif
-    return read_window_line_portable(window, read, face);
+#if FACETAB_SSE2
+    return read_whole_line_sse2;
+#else
+    return read_whole_line_scalar;
+#endif
 }
 
-bool parse_plain_face_line(std::string_view line, FaceFields& face) noexcept
+}  // namespace
+
+std::size_t whole_line_builds(WholeLineBuild (&builds)[3]) noexcept
+{
+    std::size_t count = 0;
+    builds[count++] = {"scalar", read_whole_line_scalar};
+#if FACETAB_SSE2
+    builds[count++] = {"sse2", read_whole_line_sse2};
+#endif
+#if FACETAB_AVX2
+    if (has_avx2()) {
+        builds[count++] = {"avx2", read_whole_line_avx2};
+    }
+#endif
+    return count;
+}
+
+WholeLine read_whole_line(const char* window, WholeLineRead read,
+                          FaceFields& face) noexcept
+{
+    static const WholeLineReader fastest = fastest_build();
+    return fastest(window, read, face);
+}
+
+bool parse_whole_line(std::string_view line, FaceFields& face) noexcept
 {
     const std::size_t size = line.size();
-    if (size > plain_line_limit) {
+    if (size > whole_line_limit) {
         return false;
     }
     // A copy followed by blanks: a line feed inside the line is white
     // space here, not its end.
-    char window[plain_window];
+    char window[whole_line_window];
     std::memset(window, ' ', sizeof window);
     if (size != 0) {
         std::memcpy(window, line.data(), size);

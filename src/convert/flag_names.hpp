@@ -1,0 +1,24 @@
+// The names of the surface and content flag bits, and the '&'-joined lists
+// of them that the name layouts write.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace facetab {
+
+// Append the '&'-joined names of the set bits, bit 0 first, or "0" when no
+// bit is set.
+void surface_flag_names(std::int32_t flags, std::string& out);
+void content_flag_names(std::int32_t flags, std::string& out);
+
+// Room the names of all 32 bits need (310 characters at most).
+inline constexpr std::size_t flag_names_bound = 320;
+
+// The same lists, written at `out` with flag_names_bound characters of
+// room; each returns the end of what it wrote.
+char* write_surface_flag_names(std::int32_t flags, char* out) noexcept;
+char* write_content_flag_names(std::int32_t flags, char* out) noexcept;
+
+}  // namespace facetab

@@ -1,0 +1,43 @@
+// Converting one map file into one CSV file, and what became of it. The
+// CSV is written beside its target under a temporary name and moved over
+// it only when complete, so a failed conversion leaves no partial file
+// and destroys no existing one.
+#pragma once
+
+#include <string>
+#include <system_error>
+
+#include "convert_options.hpp"
+#include "map_stream.hpp"
+
+namespace facetab {
+
+enum class ConvertFailure {
+    none,
+    opening_input,
+    opening_output,
+    reading_input,
+    writing_output,
+};
+
+struct ConvertResult {
+    ConvertFailure failure = ConvertFailure::none;
+    std::error_code error;  // the system's reason for the failure
+
+    explicit operator bool() const noexcept
+    {
+        return failure == ConvertFailure::none;
+    }
+    // What went wrong, as one line without a newline: "Error opening
+    // input file: No such file or directory". Empty when nothing did.
+    std::string message() const;
+};
+
+// Convert the map file `in_path` into the CSV file `out_path`, with the
+// conversion spread over threads as `shape` says. Prints nothing.
+ConvertResult convert_map_file(const std::string& in_path,
+                               const std::string& out_path,
+                               const ConvertOptions& options,
+                               const StreamShape& shape = default_stream_shape());
+
+}  // namespace facetab
