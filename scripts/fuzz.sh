@@ -10,12 +10,12 @@
 #   JOBS          build parallelism (default: processors, at most 6)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/common.sh
 
 seconds=${FUZZ_SECONDS:-60}
-jobs=${JOBS:-$(n=$(nproc 2>/dev/null || echo 2); echo $((n > 6 ? 6 : n)))}
 
-cmake --preset fuzz
-cmake --build --preset fuzz -j "$jobs"
+cmake --preset fuzz "${CMAKE_CHECKED[@]}"
+cmake --build --preset fuzz -j "$JOBS"
 
 work=build/fuzz/run
 rm -rf "$work"

@@ -5,9 +5,8 @@
 #   JOBS  build and test parallelism (default: processors, at most 6)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/common.sh
 
-jobs=${JOBS:-$(n=$(nproc 2>/dev/null || echo 2); echo $((n > 6 ? 6 : n)))}
-
-cmake --preset asan
-cmake --build --preset asan -j "$jobs"
-ctest --preset asan -j "$jobs"
+cmake --preset asan "${CMAKE_CHECKED[@]}"
+cmake --build --preset asan -j "$JOBS"
+ctest --preset asan -j "$JOBS"

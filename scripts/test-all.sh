@@ -5,17 +5,15 @@
 # Debian or Ubuntu machine lacks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/packages.sh
+source scripts/common.sh
 
 need_packages cmake g++ make googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
 
-jobs=${JOBS:-$(n=$(nproc 2>/dev/null || echo 2); echo $((n > 6 ? 6 : n)))}
-export JOBS=$jobs
 
 echo "== native build and tests"
-cmake --preset default
-cmake --build --preset default -j "$jobs"
-ctest --preset default -j "$jobs"
+cmake --preset default "${CMAKE_CHECKED[@]}"
+cmake --build --preset default -j "$JOBS"
+ctest --preset default -j "$JOBS"
 
 echo "== Windows build (MinGW-w64 cross) and tests under Wine"
 need_packages g++-mingw-w64-x86-64-posix wine64
@@ -27,9 +25,9 @@ stop_wineserver() {
     WINEPREFIX="$PWD/$prefix" /usr/lib/wine/wineserver64 -k 2>/dev/null || true
 }
 trap stop_wineserver EXIT
-cmake --preset windows
-cmake --build --preset windows -j "$jobs"
-ctest --preset windows -j "$jobs"
+cmake --preset windows "${CMAKE_CHECKED[@]}"
+cmake --build --preset windows -j "$JOBS"
+ctest --preset windows -j "$JOBS"
 
 echo "== fuzzing"
 bash scripts/fuzz.sh
@@ -37,8 +35,8 @@ bash scripts/fuzz.sh
 # The benchmark itself is long; CI only checks that it builds and runs,
 # on a small generated map.
 echo "== benchmark smoke run"
-cmake --preset bench
-cmake --build --preset bench -j "$jobs"
+cmake --preset bench "${CMAKE_CHECKED[@]}"
+cmake --build --preset bench -j "$JOBS"
 build/bench/bench/facetab_bench --map_mb=1 --benchmark_min_time=0.01
 
 echo "== tests under address and undefined behaviour sanitizers"

@@ -1,5 +1,15 @@
-# Installs the Debian packages named as arguments when any is missing.
-# Sourced by the test scripts; needs root (or sudo) only when it installs.
+# Sourced by the scripts in this folder: installing missing packages, the
+# build parallelism and the settings every build they make shares.
+
+# Build and test parallelism: $JOBS, else the processors, at most 6.
+JOBS=${JOBS:-$(n=$(nproc 2>/dev/null || echo 2); echo $((n > 6 ? 6 : n)))}
+export JOBS
+
+# The builds the scripts make (CI's among them) treat warnings as errors.
+CMAKE_CHECKED=(-DFACETAB_WERROR=ON)
+
+# Installs the Debian packages named as arguments when any is missing;
+# needs root (or sudo) only when it installs.
 need_packages() {
     local missing=()
     local pkg
