@@ -23,8 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace facetab::testing;
 
-using namespace facetab::testing;
-
 std::string face_line(std::string_view texture, int content, int surface)
 {
     return "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) " + std::string(texture) +
@@ -208,6 +206,7 @@ TEST(Faults, RandomBinaryBytesGiveValidCsv)
              {}, {"full"}, {"hex"}, {"full", "hex"}}) {
         std::vector<std::string> args{"noise.map"};
         args.insert(args.end(), options.begin(), options.end());
+        SCOPED_TRACE(command_line(args));
         const auto result = facetab_in(dir, args);
         EXPECT_EQ(0, result.status);
         EXPECT_EQ("", result.err);

@@ -21,8 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace facetab::testing;
 
-using namespace facetab::testing;
-
 const std::string one_face_map =
     "// brush 1\n( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) base/floor 0 0 0 1 1 0 4 0\n";
 
@@ -163,6 +161,7 @@ TEST(PatternRunEndToEnd, DirectoryPartIsKeptForEachMatch)
 #endif
     };
     for (const auto& [pattern, prefix] : cases) {
+        SCOPED_TRACE(pattern);
         TempDir dir;
         fs::create_directory(dir / "maps");
         write_file(dir / "maps" / "a.map", one_face_map);
@@ -277,6 +276,7 @@ TEST(PatternRunEndToEnd, WildcardRulesOfThePlatform)
         {"u?per.*", {"upper.MAP"}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
         TempDir dir;
         write_file(dir / "upper.MAP", one_face_map);
         write_file(dir / "README", one_face_map);

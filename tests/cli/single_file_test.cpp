@@ -12,8 +12,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace facetab::testing;
 
-using namespace facetab::testing;
-
 std::string fixture(std::string_view name)
 {
     return read_file(fs::path(FACETAB_FIXTURES) / name);
@@ -33,6 +31,7 @@ TEST(SingleFile, WrongArgumentCountPrintsUsage)
 {
     for (const auto& args : std::vector<std::vector<std::string>>{
              {}, {"a.map", "full", "hex", "more"}}) {
+        SCOPED_TRACE(command_line(args));
         TempDir dir;
         write_file(dir / "a.map", fixture("two_entities.map"));
         const auto result = facetab_in(dir, args);
@@ -84,6 +83,7 @@ TEST(SingleFile, WritesTheLayoutTheOptionsChoose)
         write_file(dir / "level.map", fixture("two_entities.map"));
         std::vector<std::string> args{"level.map"};
         args.insert(args.end(), c.options.begin(), c.options.end());
+        SCOPED_TRACE(command_line(args));
         const auto result = facetab_in(dir, args);
         EXPECT_EQ(0, result.status);
         EXPECT_EQ("Processing: level.map\n"
@@ -122,6 +122,7 @@ TEST(SingleFile, CsvLandsBesideTheInput)
 #endif
     };
     for (const auto& [input, output] : cases) {
+        SCOPED_TRACE(input);
         TempDir dir;
         fs::create_directory(dir / "maps");
         write_file(dir / input, fixture("two_entities.map"));
@@ -208,6 +209,7 @@ TEST(SingleFile, EmptyAndMarkerlessMapsGiveTheHeaderAlone)
     using namespace std::string_view_literals;
     // string_view literals: a char pointer would cut the binary map at its NUL.
     for (const auto map : {""sv, "{\n\"classname\" \"worldspawn\"\n}\n"sv, "\0\1\2\xff"sv}) {
+        SCOPED_TRACE("map of " + std::to_string(map.size()) + " bytes");
         TempDir dir;
         write_file(dir / "a.map", map);
         const auto result = facetab_in(dir, {"a.map"});

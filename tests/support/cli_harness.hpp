@@ -30,6 +30,17 @@ inline std::string lines(std::initializer_list<std::string_view> texts)
     return joined;
 }
 
+// The command as a user would type it, for naming a case in a failure.
+inline std::string command_line(const std::vector<std::string>& args)
+{
+    std::string line = "facetab";
+    for (const auto& arg : args) {
+        line += ' ';
+        line += arg;
+    }
+    return line;
+}
+
 inline ProcessResult facetab_in(const std::filesystem::path& dir,
                                 const std::vector<std::string>& args,
                                 const ProcessLimits& limits = {})
