@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "convert_options.hpp"
-#include "face_line.hpp"
+#include "face_fields.hpp"
 
 namespace facetab {
 

@@ -1,5 +1,5 @@
-// One brush face line of a map: the fields a CSV row is made of, and
-// reading them from the line.
+// One brush face line of a map: reading its fields, and turning it into
+// one CSV row.
 #pragma once
 
 #include <cstdint>
@@ -7,24 +7,9 @@
 #include <string_view>
 
 #include "convert_options.hpp"
+#include "face_fields.hpp"
 
 namespace facetab {
-
-struct FaceFields {
-    std::string_view texture;  // points into the parsed line
-    float h_shift = 0;
-    float v_shift = 0;
-    float rotate = 0;
-    float h_stretch = 0;
-    float v_stretch = 0;
-    std::int32_t content = 0;
-    std::int32_t surface = 0;
-    std::int32_t value = 0;
-    // Set only by the whole-line reader, when the line holds neither ','
-    // nor '"': the texture is then written verbatim and the line cannot
-    // hold the classname key.
-    bool quote_free = false;
-};
 
 // Match " ( %f %f %f ) ( %f %f %f ) ( %f %f %f ) %s %f %f %f %f %f %d %d %d"
 // under scanf rules. Anything after the face value is ignored. Lines in

@@ -1,5 +1,5 @@
-// Converting a map read from a file on several threads at once. The map is
-// cut into chunks of whole lines; the state the scanner is in at the start
+// Converting a map on several threads at once. The map is read in chunks
+// of whole lines; the state the scanner is in at the start
 // of each chunk (classname, brush number, inside a brush or not) is found
 // by following the chunk before it, which costs little since nearly every
 // line is a face and leaves the state alone. Workers then convert chunks

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "face_line.hpp"
+#include "face_fields.hpp"
 
 namespace facetab {
 
