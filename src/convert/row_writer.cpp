@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "bits.hpp"
 
 namespace facetab {
 
@@ -23,44 +22,11 @@ struct DigitPairs {
 };
 constexpr DigitPairs digit_pairs;
 
-// 0 to 999 as text: the digits in the low bytes, their count in the top
-// byte.
-struct SmallNumbers {
-    std::uint32_t entries[1000] = {};
-    constexpr SmallNumbers() noexcept
-    {
-        for (std::uint32_t n = 0; n < 1000; ++n) {
-            const std::uint32_t count = n >= 100 ? 3 : n >= 10 ? 2 : 1;
-            std::uint32_t entry = count << 24;
-            std::uint32_t rest = n;
-            for (std::uint32_t i = count; i-- > 0;) {
-                entry |= ('0' + rest % 10) << (8 * i);
-                rest /= 10;
-            }
-            entries[n] = entry;
-        }
-    }
-};
-constexpr SmallNumbers small_numbers;
-
 }  // namespace
 
-// Brush numbers, shifts and values are mostly small, of either sign and
-// any number of digits: they are written without a branch on either, the
-// sign by always storing a '-' and stepping over it only when negative,
-// the digits by one 4-byte store from the table.
 char* write_int(char* out, std::int32_t number) noexcept
 {
-    *out = '-';
-    out += number < 0 ? 1 : 0;
-    const auto pattern = static_cast<std::uint32_t>(number);
-    const std::uint32_t magnitude = number < 0 ? 0u - pattern : pattern;
-    if (magnitude < 1000) {
-        const std::uint32_t entry = small_numbers.entries[magnitude];
-        std::memcpy(out, &entry, sizeof entry);
-        return out + (entry >> 24);
-    }
-    return std::to_chars(out, out + 10, magnitude).ptr;
+    return std::to_chars(out, out + int_bound, number).ptr;
 }
 
 // "%.6f" of the float widened to double, as to_chars prints it; NaN
@@ -108,27 +74,11 @@ char* write_stretch(char* out, float stretch) noexcept
     return out + 6;
 }
 
-// The eight hex digits are made side by side in one word, each nibble
-// moved to a byte of its own and turned into its character, and the
-// leading zeros are shifted away: no loop over the digits and no call.
 char* write_hex(char* out, std::int32_t flags) noexcept
 {
-    const auto pattern = static_cast<std::uint32_t>(flags);
-    std::uint64_t n = pattern;
-    n = ((n & 0xffff0000u) << 16) | (n & 0xffffu);
-    n = ((n & 0x0000ff000000ff00ULL) << 8) | (n & 0x000000ff000000ffULL);
-    n = ((n & 0x00f000f000f000f0ULL) << 4) | (n & 0x000f000f000f000fULL);
-    // Byte i holds nibble i; 'a' - '0' - 10 more for the nibbles from 10 up.
-    const std::uint64_t letters = ((n + 0x0606060606060606ULL) >> 4) & 0x0101010101010101ULL;
-    std::uint64_t text = n + 0x3030303030303030ULL + letters * ('a' - '0' - 10);
-    // The most significant digit first, then without its leading zeros.
-    text = bits::byte_swapped(text);
-    const unsigned digits = pattern == 0 ? 1 : (35 - bits::leading_zeros(pattern)) / 4;
-    text >>= 8 * (8 - digits);
     *out++ = '0';
     *out++ = 'x';
-    std::memcpy(out, &text, sizeof text);
-    return out + digits;
+    return std::to_chars(out, out + 8, static_cast<std::uint32_t>(flags), 16).ptr;
 }
 
 }  // namespace facetab
