@@ -62,10 +62,9 @@ std::string convert_as_stream(std::string_view map, const facetab::ConvertOption
         csv.append(rows);
         return true;
     };
-    std::error_code error;
-    const facetab::StreamFailure failure = facetab::convert_map_stream(
-        read, write, options, facetab::native_newline, shape, error);
-    if (failure != facetab::StreamFailure::none) {
+    const facetab::StreamResult result =
+        facetab::convert_map_stream(read, write, options, facetab::native_newline, shape);
+    if (result.failure != facetab::StreamFailure::none) {
         fail("reading from memory failed", map);
     }
     return csv;

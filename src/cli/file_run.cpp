@@ -7,6 +7,39 @@
 
 namespace facetab {
 
+namespace {
+
+// Notes on the faces that gave no row, after the completion message.
+void print_notes(const FaceCounts& faces)
+{
+    if (faces.passed_over == 0 && faces.primitives == 0) {
+        return;
+    }
+    std::fflush(stdout);
+    if (faces.passed_over == 1) {
+        std::fputs("Note: 1 face was not converted (Valve 220 form, no trailing integers, "
+                   "or no brush marker); add the word all to convert it.\n",
+                   stderr);
+    } else if (faces.passed_over != 0) {
+        std::fprintf(stderr,
+                     "Note: %llu faces were not converted (Valve 220 form, no trailing "
+                     "integers, or no brush marker); add the word all to convert them.\n",
+                     static_cast<unsigned long long>(faces.passed_over));
+    }
+    if (faces.primitives == 1) {
+        std::fputs("Note: 1 face of brush primitives (brushDef) or patches is not "
+                   "converted.\n",
+                   stderr);
+    } else if (faces.primitives != 0) {
+        std::fprintf(stderr,
+                     "Note: %llu faces of brush primitives (brushDef) or patches are not "
+                     "converted.\n",
+                     static_cast<unsigned long long>(faces.primitives));
+    }
+}
+
+}  // namespace
+
 bool run_file(const std::string& path, const RunOptions& options)
 {
     std::printf("Processing: %s\n", path.c_str());
@@ -20,6 +53,7 @@ bool run_file(const std::string& path, const RunOptions& options)
         return false;
     }
     std::printf("File processing complete. Output saved to: %s\n", csv.c_str());
+    print_notes(result.faces);
     return true;
 }
 

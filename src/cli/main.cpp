@@ -16,7 +16,7 @@ int _dowildcard = 0;
 
 int main(int argc, char* argv[])
 {
-    if (!facetab::argument_count_ok(argc)) {
+    if (!facetab::argument_count_ok(argc, argv)) {
         std::fwrite(facetab::usage_text.data(), 1, facetab::usage_text.size(),
                     stdout);
         return 1;

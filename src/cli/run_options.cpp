@@ -12,7 +12,27 @@ const std::string_view usage_text =
     "\n"
     "Usage: facetab <filename or pattern> [full] [hex]\n";
 
-bool argument_count_ok(int argc) noexcept { return argc >= 2 && argc <= 4; }
+bool is_option_word(std::string_view word) noexcept
+{
+    return word == "full" || word == "hex" || word == "all";
+}
+
+bool argument_count_ok(int argc, const char* const* argv) noexcept
+{
+    if (argc < 2) {
+        return false;
+    }
+    if (argc <= 4) {
+        return true;
+    }
+    // More words than the usual three only when each is an option word.
+    for (int i = 2; i < argc; ++i) {
+        if (!is_option_word(argv[i])) {
+            return false;
+        }
+    }
+    return true;
+}
 
 RunOptions parse_run_options(int argc, const char* const* argv) noexcept
 {
@@ -24,6 +44,8 @@ RunOptions parse_run_options(int argc, const char* const* argv) noexcept
             options.convert.full = true;
         } else if (word == "hex") {
             options.convert.hex = true;
+        } else if (word == "all") {
+            options.convert.all = true;
         }
     }
     return options;

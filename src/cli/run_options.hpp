@@ -11,11 +11,15 @@ struct RunOptions {
     ConvertOptions convert;  // what the option words ask of each conversion
 };
 
-// True when the argument count (program name included) is 2, 3 or 4.
-bool argument_count_ok(int argc) noexcept;
+// "full", "hex" or "all", exactly.
+bool is_option_word(std::string_view word) noexcept;
+
+// True when the argument count (program name included) is 2, 3 or 4, or
+// larger with every argument after the file name an option word.
+bool argument_count_ok(int argc, const char* const* argv) noexcept;
 
 // Every argument after the file name is compared whole and case-sensitively
-// with "full" and "hex"; other words are ignored.
+// with the option words; other words are ignored.
 RunOptions parse_run_options(int argc, const char* const* argv) noexcept;
 
 extern const std::string_view usage_text;

@@ -29,6 +29,27 @@ bool scan_point(Cursor& cur) noexcept
     return true;
 }
 
+// "[ %f %f %f %f ]", a Valve 220 texture axis, with white space allowed
+// (and optional) around each part; only the offset is kept.
+bool scan_axis(Cursor& cur, float& offset) noexcept
+{
+    skip_space(cur);
+    if (cur.at_end() || *cur.pos != '[') {
+        return false;
+    }
+    ++cur.pos;
+    if (!skip_float(cur) || !skip_float(cur) || !skip_float(cur) ||
+        !scan_float_fast(cur, offset)) {
+        return false;
+    }
+    skip_space(cur);
+    if (cur.at_end() || *cur.pos != ']') {
+        return false;
+    }
+    ++cur.pos;
+    return true;
+}
+
 }  // namespace
 
 bool parse_face_line(std::string_view line, FaceFields& face) noexcept
@@ -38,23 +59,52 @@ bool parse_face_line(std::string_view line, FaceFields& face) noexcept
 
 bool parse_face_line_by_fields(std::string_view line, FaceFields& face) noexcept
 {
+    FaceFields parsed;
+    if (parse_face_line_any_form(line, parsed) != FaceForm::standard) {
+        return false;
+    }
+    face = parsed;
+    return true;
+}
+
+FaceForm parse_face_line_any_form(std::string_view line, FaceFields& face) noexcept
+{
     Cursor cur(line);
     FaceFields parsed;
-    const bool matched =
-        scan_point(cur) && scan_point(cur) && scan_point(cur) &&
-        scan_token_fast(cur, parsed.texture) &&
-        scan_float_fast(cur, parsed.h_shift) &&
-        scan_float_fast(cur, parsed.v_shift) &&
-        scan_float_fast(cur, parsed.rotate) &&
-        scan_float_fast(cur, parsed.h_stretch) &&
-        scan_float_fast(cur, parsed.v_stretch) &&
-        scan_int_fast(cur, parsed.content) &&
-        scan_int_fast(cur, parsed.surface) &&
-        scan_int_fast(cur, parsed.value);
-    if (matched) {
-        face = parsed;
+    if (!scan_point(cur) || !scan_point(cur) || !scan_point(cur) ||
+        !scan_token_fast(cur, parsed.texture)) {
+        return FaceForm::none;
     }
-    return matched;
+    skip_space(cur);
+    FaceForm form = FaceForm::standard;
+    if (!cur.at_end() && *cur.pos == '[') {
+        form = FaceForm::valve;
+        if (!scan_axis(cur, parsed.h_shift) || !scan_axis(cur, parsed.v_shift) ||
+            !scan_float_fast(cur, parsed.rotate) || !scan_float_fast(cur, parsed.h_stretch) ||
+            !scan_float_fast(cur, parsed.v_stretch)) {
+            return FaceForm::none;
+        }
+    } else if (!scan_float_fast(cur, parsed.h_shift) || !scan_float_fast(cur, parsed.v_shift) ||
+               !scan_float_fast(cur, parsed.rotate) || !scan_float_fast(cur, parsed.h_stretch) ||
+               !scan_float_fast(cur, parsed.v_stretch)) {
+        return FaceForm::none;
+    }
+    const char* const after_numbers = cur.pos;
+    if (!scan_int_fast(cur, parsed.content)) {
+        // No integers at all: then nothing else may follow.
+        Cursor rest(std::string_view(after_numbers, static_cast<std::size_t>(cur.end - after_numbers)));
+        skip_space(rest);
+        if (!rest.at_end()) {
+            return FaceForm::none;
+        }
+        if (form == FaceForm::standard) {
+            form = FaceForm::no_integers;
+        }
+    } else if (!scan_int_fast(cur, parsed.surface) || !scan_int_fast(cur, parsed.value)) {
+        return FaceForm::none;
+    }
+    face = parsed;
+    return form;
 }
 
 bool convert_face_line(std::string_view line, std::string& row,

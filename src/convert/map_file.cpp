@@ -125,14 +125,15 @@ private:
     std::size_t unstored_ = 0;
 };
 
-StreamFailure convert_stream(std::FILE* in, PendingOutput& out,
-                             const ConvertOptions& options,
-                             const StreamShape& shape, std::error_code& error)
+StreamResult convert_stream(std::FILE* in, PendingOutput& out,
+                            const ConvertOptions& options, const StreamShape& shape)
 {
     std::string header;
     append_header(header, options, native_newline);
-    if (!out.write(header, error)) {
-        return StreamFailure::writing;
+    StreamResult header_result;
+    if (!out.write(header, header_result.error)) {
+        header_result.failure = StreamFailure::writing;
+        return header_result;
     }
     const ReadBytes read = [in](char* into, std::size_t size,
                                 std::error_code& read_error) {
@@ -147,8 +148,7 @@ StreamFailure convert_stream(std::FILE* in, PendingOutput& out,
                                    std::error_code& write_error) {
         return out.write_and_store(rows, write_error);
     };
-    return convert_map_stream(read, write, options, native_newline, shape,
-                              error);
+    return convert_map_stream(read, write, options, native_newline, shape);
 }
 
 }  // namespace
@@ -183,7 +183,7 @@ ConvertResult convert_map_file(const std::string& in_path,
     errno = 0;
     const FilePtr in(std::fopen(in_path.c_str(), "rb"));
     if (!in) {
-        return {ConvertFailure::opening_input, last_error()};
+        return {ConvertFailure::opening_input, last_error(), {}};
     }
     // Our own blocks are large; stdio's buffer would only add a copy.
     std::setvbuf(in.get(), nullptr, _IONBF, 0);
@@ -191,20 +191,21 @@ ConvertResult convert_map_file(const std::string& in_path,
     std::error_code error;
     PendingOutput out(out_path);
     if (!out.open(error)) {
-        return {ConvertFailure::opening_output, error};
+        return {ConvertFailure::opening_output, error, {}};
     }
-    switch (convert_stream(in.get(), out, options, shape, error)) {
+    const StreamResult streamed = convert_stream(in.get(), out, options, shape);
+    switch (streamed.failure) {
     case StreamFailure::reading:
-        return {ConvertFailure::reading_input, error};
+        return {ConvertFailure::reading_input, streamed.error, {}};
     case StreamFailure::writing:
-        return {ConvertFailure::writing_output, error};
+        return {ConvertFailure::writing_output, streamed.error, {}};
     case StreamFailure::none:
         break;
     }
     if (!out.commit(error)) {
-        return {ConvertFailure::writing_output, error};
+        return {ConvertFailure::writing_output, error, {}};
     }
-    return {};
+    return {ConvertFailure::none, {}, streamed.faces};
 }
 
 }  // namespace facetab

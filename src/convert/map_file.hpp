@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "convert_options.hpp"
+#include "map_scanner.hpp"
 #include "map_stream.hpp"
 
 namespace facetab {
@@ -23,6 +24,7 @@ enum class ConvertFailure {
 struct ConvertResult {
     ConvertFailure failure = ConvertFailure::none;
     std::error_code error;  // the system's reason for the failure
+    FaceCounts faces;       // faces that gave no row, of a converted map
 
     explicit operator bool() const noexcept
     {

@@ -73,9 +73,8 @@ void read_brush_marker(std::string_view text, const MarkerForm& form,
             break;
         }
     }
-    if (found && number != context.brush) {
+    if (found) {
         context.brush = number;
-        context.row_prefix.clear();
     }
 }
 
@@ -108,14 +107,30 @@ bool holds_classname_key(std::string_view text) noexcept
            text.find("\"classname\"") != std::string_view::npos;
 }
 
-// Built on the first row after the classname or brush number changed;
-// the prefix is never empty once built (it ends with a comma).
-std::string_view row_prefix(BrushContext& context)
+// Built on the first row after the classname or the rows' brush number
+// changed; the prefix is never empty once built (it ends with a comma).
+std::string_view row_prefix(BrushContext& context, std::int32_t brush)
 {
-    if (context.row_prefix.empty()) {
-        make_row_prefix(context.classname, context.brush, context.row_prefix);
+    if (context.row_prefix.empty() || context.row_prefix_brush != brush) {
+        make_row_prefix(context.classname, brush, context.row_prefix);
+        context.row_prefix_brush = brush;
     }
     return context.row_prefix;
+}
+
+// A '{' or '}' line: the depth after it, and the entity or brush it opens.
+void follow_brace(char brace, BrushContext& context) noexcept
+{
+    if (brace == '}') {
+        context.depth -= context.depth != 0 ? 1 : 0;
+        return;
+    }
+    ++context.depth;
+    if (context.depth == 1) {
+        context.entity_brushes = 0;
+    } else if (context.depth == 2 && context.entity_brushes != INT32_MAX) {
+        ++context.entity_brushes;
+    }
 }
 
 std::string_view without_carriage_return(std::string_view line) noexcept
@@ -126,21 +141,59 @@ std::string_view without_carriage_return(std::string_view line) noexcept
     return line;
 }
 
-// Adds the row of a face read from the face line `text`. A face line that
-// holds the classname key gives no row: the classname pattern must match
-// from the line's first character, so it fails on the '(' and the line
-// is dropped. The whole-line reader tells whether the line holds a quote
-// at all, which spares the look for the key on nearly every line.
-void add_face_row(const FaceFields& face, std::string_view text,
-                  BrushContext& context, RowBuffer& rows,
-                  const ConvertOptions& options, std::string_view newline)
+// A face line, once read in the form `form` (`text` is the line from its
+// '('): its row, or the count of faces without one. The standard rules
+// read the faces of a marked brush in the standard form only. The `all`
+// rules read every form at depth 2, in a marked brush or not; everywhere
+// else they are the standard rules, so they never lose a row. A face line
+// that holds the classname key gives no row under either: the classname
+// pattern must match from the line's first character, so it fails on the
+// '(' and the line is dropped. The whole-line reader tells whether the
+// line holds a quote at all, which spares the look for the key on nearly
+// every line.
+void take_face(FaceForm form, const FaceFields& face, std::string_view text,
+               BrushContext& context, ScanOutput& out, const ConvertOptions& options,
+               std::string_view newline)
 {
-    if (!face.quote_free && holds_classname_key(text)) {
+    if (form != FaceForm::none && !face.quote_free && holds_classname_key(text)) {
+        form = FaceForm::none;
+    }
+    const bool standard_row = context.in_brush && form == FaceForm::standard;
+    const bool all_row = context.depth == 2 ? form != FaceForm::none : standard_row;
+    if (options.all ? all_row : standard_row) {
+        // An unmarked brush is numbered by its place in its entity.
+        const std::int32_t brush =
+            context.in_brush ? context.brush : context.entity_brushes - 1;
+        const std::string_view prefix = row_prefix(context, brush);
+        char* const row = out.rows.room(face_row_bound(prefix.size(), face, newline.size()));
+        out.rows.keep_until(write_face_row(row, prefix, face, options, newline));
         return;
     }
-    const std::string_view prefix = row_prefix(context);
-    char* const out = rows.room(face_row_bound(prefix.size(), face, newline.size()));
-    rows.keep_until(write_face_row(out, prefix, face, options, newline));
+    out.faces.passed_over += all_row ? 1 : 0;
+    out.faces.primitives += context.depth >= 3 ? 1 : 0;
+}
+
+// Whether a face line needs reading at all: only a marked brush's lines
+// and the lines at depth 2 can give a row or be passed over.
+bool face_may_count(const BrushContext& context) noexcept
+{
+    return context.in_brush || context.depth == 2;
+}
+
+// A face line (`text` from its '(') read field by field; the whole-line
+// reader first, unless it has declined the line already.
+void scan_face_line(std::string_view text, bool whole_line_declined,
+                    BrushContext& context, ScanOutput& out,
+                    const ConvertOptions& options, std::string_view newline)
+{
+    FaceFields face;
+    FaceForm form = FaceForm::none;
+    if (face_may_count(context)) {
+        form = !whole_line_declined && parse_whole_line(text, face)
+                   ? FaceForm::standard
+                   : parse_face_line_any_form(text, face);
+    }
+    take_face(form, face, text, context, out, options, newline);
 }
 
 // Every line that does not start with '(' once white space is passed
@@ -150,6 +203,9 @@ void add_face_row(const FaceFields& face, std::string_view text,
 void follow_map_line(std::string_view text, BrushContext& context)
 {
     const char first = text.empty() ? '\0' : text.front();
+    if (first == '{' || first == '}') {
+        follow_brace(first, context);
+    }
     const bool comment = first == ';' || first == '/';
     const MarkerForm* const marker = marker_form(text);
     if (comment && marker != nullptr) {
@@ -173,7 +229,7 @@ bool is_brush_marker(std::string_view text) noexcept
 }
 
 void scan_map_line(std::string_view line, BrushContext& context,
-                   RowBuffer& rows, const ConvertOptions& options,
+                   ScanOutput& out, const ConvertOptions& options,
                    std::string_view newline)
 {
     const std::string_view text = skip_space(line);
@@ -183,10 +239,7 @@ void scan_map_line(std::string_view line, BrushContext& context,
     }
     // Nearly every line: a face. Such a line is never a marker, nor a
     // classname line that changes anything.
-    FaceFields face;
-    if (context.in_brush && parse_face_line(text, face)) {
-        add_face_row(face, text, context, rows, options, newline);
-    }
+    scan_face_line(text, false, context, out, options, newline);
 }
 
 void follow_map_text(std::string_view lines, BrushContext& context)
@@ -211,14 +264,14 @@ void MapScanner::feed(std::string_view block, std::string& csv)
 {
     feed(block);
     csv.append(rows());
-    rows_.clear();
+    out_.rows.clear();
 }
 
 void MapScanner::finish(std::string& csv)
 {
     finish();
     csv.append(rows());
-    rows_.clear();
+    out_.rows.clear();
 }
 
 void MapScanner::feed(std::string_view block)
@@ -233,7 +286,7 @@ void MapScanner::feed(std::string_view block)
         const auto length = static_cast<std::size_t>(
             static_cast<const char*>(found) - block.data());
         partial_line_.append(block.data(), length);
-        scan_map_line(without_carriage_return(partial_line_), context_, rows_,
+        scan_map_line(without_carriage_return(partial_line_), context_, out_,
                       options_, newline_);
         partial_line_.clear();
         block.remove_prefix(length + 1);
@@ -243,13 +296,13 @@ void MapScanner::feed(std::string_view block)
     const WholeLineRead read =
         options_.full ? WholeLineRead::all_fields : WholeLineRead::short_fields;
     const auto scan_line = [this](std::string_view line) {
-        scan_map_line(without_carriage_return(line), context_, rows_, options_, newline_);
+        scan_map_line(without_carriage_return(line), context_, out_, options_, newline_);
     };
     while (at != end) {
-        // The braces around each brush, on lines of their own: "{" changes
-        // nothing, "}" closes the brush.
+        // The braces around each brush, on lines of their own.
         if ((*at == '{' || *at == '}') && end - at >= 3 &&
             (at[1] == '\n' || (at[1] == '\r' && at[2] == '\n'))) {
+            follow_brace(*at, context_);
             if (*at == '}') {
                 context_.in_brush = false;
             }
@@ -262,16 +315,18 @@ void MapScanner::feed(std::string_view block)
             (*at == '(' || is_space(*at))) {
             FaceFields face;
             const WholeLine line = read_whole_line(
-                at, context_.in_brush ? read : WholeLineRead::length_only, face);
+                at, face_may_count(context_) ? read : WholeLineRead::length_only, face);
             if (line.length < whole_line_limit) {
                 const std::string_view whole(at, line.length);
+                const std::string_view text = whole.substr(line.text_start);
                 if (!line.starts_face) {
                     scan_line(whole);
                 } else if (line.face_read) {
-                    add_face_row(face, whole.substr(line.text_start), context_, rows_,
-                                 options_, newline_);
-                } else if (context_.in_brush) {
-                    scan_line(whole);
+                    take_face(FaceForm::standard, face, text, context_, out_, options_,
+                              newline_);
+                } else {
+                    scan_face_line(without_carriage_return(text), true, context_, out_,
+                                   options_, newline_);
                 }
                 at += line.length + 1;
                 continue;
@@ -291,13 +346,13 @@ void MapScanner::feed(std::string_view block)
 void MapScanner::finish()
 {
     if (!partial_line_.empty()) {
-        scan_map_line(partial_line_, context_, rows_, options_, newline_);
+        scan_map_line(partial_line_, context_, out_, options_, newline_);
         partial_line_.clear();
     }
 }
 
-void convert_map_text(std::string_view map, std::string& csv,
-                      const ConvertOptions& options, std::string_view newline)
+FaceCounts convert_map_text(std::string_view map, std::string& csv,
+                            const ConvertOptions& options, std::string_view newline)
 {
     append_header(csv, options, newline);
     MapScanner scanner(options, newline);
@@ -307,6 +362,7 @@ void convert_map_text(std::string_view map, std::string& csv,
         scanner.feed(map.substr(at, slice), csv);
     }
     scanner.finish(csv);
+    return scanner.faces();
 }
 
 }  // namespace facetab

@@ -16,12 +16,42 @@ namespace facetab {
 // Per-file scanner state.
 struct BrushContext {
     std::string classname = "worldspawn";
-    std::int32_t brush = -1;
-    bool in_brush = false;
-    // "classname,brush," in CSV form, shared by the rows of one brush;
-    // cleared by the scanner whenever it changes the classname or the brush
-    // number, and built again for the next row.
+    std::int32_t brush = -1;  // the number of the last brush marker
+    bool in_brush = false;    // between a brush marker and a '}' line
+    // Brace depth: a '{' line raises it after the line, a '}' line lowers
+    // it, never below 0. An entity opens at 1 and a brush at 2.
+    std::uint64_t depth = 0;
+    // Brushes opened in the current entity so far, marked or not: the one
+    // open at depth 2 is number entity_brushes - 1 among them.
+    std::int32_t entity_brushes = 0;
+    // "classname,brush," in CSV form, shared by the rows of one brush,
+    // and the brush number it was made with; cleared by the scanner
+    // whenever it changes the classname, and built again for the next row.
     std::string row_prefix;
+    std::int32_t row_prefix_brush = 0;
+};
+
+// Faces that gave no row, by reason.
+struct FaceCounts {
+    // Faces the `all` rules would convert and the standard ones do not
+    // (counted only when the standard rules are used).
+    std::uint64_t passed_over = 0;
+    // Lines starting with '(' at depth 3 or more, inside brush primitives
+    // (brushDef) and patches, that gave no row.
+    std::uint64_t primitives = 0;
+
+    FaceCounts& operator+=(const FaceCounts& other) noexcept
+    {
+        passed_over += other.passed_over;
+        primitives += other.primitives;
+        return *this;
+    }
+};
+
+// What scanning makes: the rows, and the counts of faces without one.
+struct ScanOutput {
+    RowBuffer rows;
+    FaceCounts faces;
 };
 
 // True when `text`, after leading white space, starts with one of the
@@ -29,9 +59,10 @@ struct BrushContext {
 bool is_brush_marker(std::string_view text) noexcept;
 
 // Classify one map line (without its line terminator), update `context`
-// and add the face's row plus `newline` to `rows` when the line yields one.
+// and add the face's row plus `newline` to `out` when the line yields one,
+// or count the face when it does not.
 void scan_map_line(std::string_view line, BrushContext& context,
-                   RowBuffer& rows, const ConvertOptions& options,
+                   ScanOutput& out, const ConvertOptions& options,
                    std::string_view newline);
 
 // Brings `context` to the state the scanner is in after `lines` (whole
@@ -51,7 +82,8 @@ public:
     void restart(const BrushContext& context)
     {
         context_ = context;
-        rows_.clear();
+        out_.rows.clear();
+        out_.faces = {};
         partial_line_.clear();
     }
 
@@ -59,9 +91,11 @@ public:
     void feed(std::string_view block);
     // Scan the last line when the map does not end with a newline.
     void finish();
-    std::string_view rows() const noexcept { return rows_.text(); }
+    std::string_view rows() const noexcept { return out_.rows.text(); }
     // The buffer behind rows(), for a caller that takes it over whole.
-    RowBuffer& row_buffer() noexcept { return rows_; }
+    RowBuffer& row_buffer() noexcept { return out_.rows; }
+    // The faces without a row since the start or the last restart.
+    const FaceCounts& faces() const noexcept { return out_.faces; }
 
     // The same, moving the rows to the end of `csv` as they are made.
     void feed(std::string_view block, std::string& csv);
@@ -69,16 +103,17 @@ public:
 
 private:
     BrushContext context_;
-    RowBuffer rows_;
+    ScanOutput out_;
     std::string partial_line_;
     ConvertOptions options_;
     std::string_view newline_;
 };
 
 // Convert a whole map held in memory: header line, then one row per face
-// of every marked brush, each followed by `newline`. Appends to `csv`.
-void convert_map_text(std::string_view map, std::string& csv,
-                      const ConvertOptions& options,
-                      std::string_view newline);
+// the rules read, each followed by `newline`. Appends to `csv`; returns
+// the counts of faces without a row.
+FaceCounts convert_map_text(std::string_view map, std::string& csv,
+                            const ConvertOptions& options,
+                            std::string_view newline);
 
 }  // namespace facetab

@@ -22,6 +22,7 @@ struct Chunk {
     bool last = false;       // the map ends with this chunk
     BrushContext context;    // the state at the chunk's first line
     RowBuffer rows;
+    FaceCounts faces;        // of this chunk's lines
     bool converted = false;  // guarded by the pipeline's mutex
 };
 
@@ -34,6 +35,7 @@ void convert_chunk(Chunk& chunk, MapScanner& scanner)
     }
     // The chunk's emptied buffer goes to the scanner for the next chunk.
     chunk.rows.swap(scanner.row_buffer());
+    chunk.faces = scanner.faces();
 }
 
 // A ring of chunks, each in turn filled by the caller, converted by one of
@@ -105,12 +107,14 @@ public:
     }
 
     // Waits until every chunk handed on is written, or passed over after a
-    // failed write; false, with the error, when a write failed.
-    bool finish(std::error_code& error)
+    // failed write; false, with the error, when a write failed. `faces`
+    // gets the counts of all chunks written.
+    bool finish(std::error_code& error, FaceCounts& faces)
     {
         std::unique_lock<std::mutex> lock(mutex_);
         emptied_.wait(lock, [&] { return written_ == filled_; });
         error = error_;
+        faces = faces_;
         return !failed_;
     }
 
@@ -132,6 +136,7 @@ private:
             failed_ = true;
             error_ = error;
         }
+        faces_ += chunk.faces;
         chunk.converted = false;
         ++written_;
     }
@@ -197,6 +202,7 @@ private:
     bool stop_ = false;
     bool failed_ = false;
     std::error_code error_;
+    FaceCounts faces_;
     std::mutex mutex_;
     std::condition_variable filled_one_;     // workers wait on it
     std::condition_variable converted_one_;  // the writer waits on it
@@ -226,13 +232,12 @@ StreamShape default_stream_shape() noexcept
     return shape;
 }
 
-StreamFailure convert_map_stream(const ReadBytes& read, const WriteRows& write,
-                                 const ConvertOptions& options,
-                                 std::string_view newline,
-                                 const StreamShape& shape,
-                                 std::error_code& error)
+StreamResult convert_map_stream(const ReadBytes& read, const WriteRows& write,
+                                const ConvertOptions& options,
+                                std::string_view newline,
+                                const StreamShape& shape)
 {
-    error.clear();
+    StreamResult result;
     const std::size_t chunk_size = std::max<std::size_t>(shape.chunk_size, 1);
     ChunkPipeline pipeline(write, options, newline, shape.workers);
     BrushContext context;
@@ -240,8 +245,7 @@ StreamFailure convert_map_stream(const ReadBytes& read, const WriteRows& write,
     for (;;) {
         Chunk* const chunk = pipeline.next_empty();
         if (chunk == nullptr) {
-            pipeline.finish(error);
-            return StreamFailure::writing;
+            break;  // a write failed: finish says so
         }
         std::vector<char>& text = chunk->text;
         if (text.size() < carried.size() + chunk_size) {
@@ -253,9 +257,10 @@ StreamFailure convert_map_stream(const ReadBytes& read, const WriteRows& write,
         chunk->last = false;
         // Read until the chunk holds a whole line or the map ends.
         for (;;) {
-            const std::size_t count = read(text.data() + size, chunk_size, error);
-            if (count < chunk_size && error) {
-                return StreamFailure::reading;
+            const std::size_t count = read(text.data() + size, chunk_size, result.error);
+            if (count < chunk_size && result.error) {
+                result.failure = StreamFailure::reading;
+                return result;
             }
             const std::size_t lines = after_last_newline(text.data() + size, count);
             size += count;
@@ -285,7 +290,10 @@ StreamFailure convert_map_stream(const ReadBytes& read, const WriteRows& write,
             break;
         }
     }
-    return pipeline.finish(error) ? StreamFailure::none : StreamFailure::writing;
+    if (!pipeline.finish(result.error, result.faces)) {
+        result.failure = StreamFailure::writing;
+    }
+    return result;
 }
 
 }  // namespace facetab

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "convert_options.hpp"
+#include "map_scanner.hpp"
 
 namespace facetab {
 
@@ -31,6 +32,12 @@ StreamShape default_stream_shape() noexcept;
 
 enum class StreamFailure { none, reading, writing };
 
+struct StreamResult {
+    StreamFailure failure = StreamFailure::none;
+    std::error_code error;  // why, on failure
+    FaceCounts faces;       // faces without a row, when the map was read whole
+};
+
 // Reads up to `size` bytes of map into `into` and returns how many it
 // read: fewer only at the end of the map or when reading failed, which
 // sets `error`.
@@ -42,11 +49,10 @@ using WriteRows = std::function<bool(std::string_view, std::error_code&)>;
 
 // Reads the map with `read` to its end and hands its rows (no header),
 // each followed by `newline`, to `write` in map order. After the first
-// failed write nothing more is written. On failure `error` says why.
-StreamFailure convert_map_stream(const ReadBytes& read, const WriteRows& write,
-                                 const ConvertOptions& options,
-                                 std::string_view newline,
-                                 const StreamShape& shape,
-                                 std::error_code& error);
+// failed write nothing more is written.
+StreamResult convert_map_stream(const ReadBytes& read, const WriteRows& write,
+                                const ConvertOptions& options,
+                                std::string_view newline,
+                                const StreamShape& shape);
 
 }  // namespace facetab

@@ -50,6 +50,9 @@ std::string random_prefix(Random& random)
     return prefixes[random.below(sizeof prefixes / sizeof prefixes[0])];
 }
 
+// One draw per statement in the line makers: the order in which the
+// operands of + are evaluated differs between compilers, and the lines
+// must not.
 std::string random_face_line(Random& random)
 {
     const char* const separators[] = {" ", " ", " ", " ", " ", "", "  ", "\t"};
@@ -71,12 +74,17 @@ std::string random_face_line(Random& random)
     };
     std::string line;
     for (int point = 0; point < 3; ++point) {
-        line += "(" + separator() + number() + " " + number() + " " + number() +
-                separator() + ")" + separator();
+        line += "(";
+        line += separator();
+        for (int axis = 0; axis < 3; ++axis) {
+            line += axis == 0 ? "" : " ";
+            line += number();
+        }
+        line += separator();
+        line += ")";
+        line += separator();
     }
     line += random.below(20) == 0 ? std::string("a,\"b\"") : std::string("e1u1/floor1_3");
-    // One draw per statement: the order in which the operands of + are
-    // evaluated differs between compilers, and the lines must not.
     for (int field = 0; field < 5; ++field) {
         line += separator();
         line += number();
@@ -91,25 +99,99 @@ std::string random_face_line(Random& random)
     return line;
 }
 
+std::string random_other_form_face_line(Random& random)
+{
+    const char* const separators[] = {" ", " ", " ", "", "  ", "\t"};
+    const auto separator = [&]() {
+        return std::string(separators[random.below(sizeof separators / sizeof separators[0])]);
+    };
+    const auto number = [&]() {
+        if (random.below(5) != 0) {
+            std::string text = random.below(3) == 0 ? "-" : "";
+            text += std::to_string(random.below(300));
+            if (random.below(3) == 0) {
+                text += ".5";
+            }
+            return text;
+        }
+        return random_number(random);
+    };
+    std::string line;
+    for (int point = 0; point < 3; ++point) {
+        line += "(";
+        line += separator();
+        for (int axis = 0; axis < 3; ++axis) {
+            line += axis == 0 ? "" : " ";
+            line += number();
+        }
+        line += separator();
+        line += ")";
+        line += separator();
+    }
+    line += "base/wall";
+    const bool valve = random.below(2) == 0;
+    if (valve) {
+        for (int axis = 0; axis < 2; ++axis) {
+            line += " [";
+            line += separator();
+            for (int i = 0; i < 4; ++i) {
+                line += i == 0 ? "" : " ";
+                line += number();
+            }
+            line += separator();
+            line += "]";
+        }
+    }
+    for (int field = 0; field < (valve ? 3 : 5); ++field) {
+        line += separator();
+        line += number();
+    }
+    switch (random.below(5)) {
+    case 0:
+        for (int field = 0; field < 3; ++field) {
+            line += " ";
+            line += std::to_string(random.below(1u << 12));
+        }
+        break;
+    case 1:
+        line += random_suffix(random);
+        break;
+    case 2:
+        line += random.below(2) == 0 ? " 1" : " 1 2";
+        break;
+    default:
+        line += random.below(2) == 0 ? " \t" : "";
+        break;
+    }
+    return line;
+}
+
 std::string random_map(std::uint64_t seed, std::size_t lines)
 {
     Random random(seed);
     std::string map;
+    // Braces lean towards depth 2, where the faces of brushes are, so that
+    // the map spends most of its lines there and now and then above.
+    std::size_t depth = 0;
     for (std::size_t i = 0; i < lines; ++i) {
         std::string line;
-        switch (random.below(16)) {
+        switch (random.below(20)) {
         case 0:
             line = "// brush " + std::to_string(random.below(40));
             break;
-        case 1:
-            line = random.below(2) == 0 ? "{" : "}";
+        case 1: {
+            const std::size_t opening = depth < 2 ? 3 : depth > 2 ? 0 : 2;
+            line = random.below(4) < opening ? "{" : "}";
+            depth = line == "{" ? depth + 1 : depth - (depth != 0 ? 1 : 0);
             break;
+        }
         case 2:
             line = random.below(2) == 0 ? "\"classname\" \"func_door\""
                                         : " \"classname\" \"light,\"\"x\"";
             break;
         case 3:
             line = random.below(2) == 0 ? "{ //brush 7" : "; Brush 9";
+            depth += line[0] == '{' ? 1u : 0u;
             break;
         case 4:
             line = random_prefix(random);
@@ -125,6 +207,14 @@ std::string random_map(std::uint64_t seed, std::size_t lines)
             break;
         case 7:
             line = "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1 1 0 0 0 \"classname\" \"x\"";
+            break;
+        case 8:
+        case 9:
+            line = random_prefix(random);
+            line += random_other_form_face_line(random);
+            break;
+        case 10:
+            line = random.below(2) == 0 ? "brushDef" : "patchDef2";
             break;
         default:
             line = random_face_line(random);

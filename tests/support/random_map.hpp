@@ -39,9 +39,14 @@ std::string random_prefix(Random& random);
 // A face line in the layout editors write, with now and then a number,
 // a separator or an ending that takes it out of that layout.
 std::string random_face_line(Random& random);
-// `lines` lines of map: faces (some indented, some with long textures or
-// a classname in them), brush markers of all three forms, braces,
-// classname lines, blank lines; about one in ten ends with CR LF.
+// A face line without the three integers or in the Valve 220 form, with
+// now and then one or two integers, or an ending, that take it out of
+// either.
+std::string random_other_form_face_line(Random& random);
+// `lines` lines of map: faces in every form (some indented, some with
+// long textures or a classname in them), brush markers of all three
+// forms, braces, brushDef and patchDef2 lines, classname lines, blank
+// lines; about one in ten ends with CR LF.
 std::string random_map(std::uint64_t seed, std::size_t lines);
 
 }  // namespace facetab::testing

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "convert.hpp"
@@ -173,5 +174,84 @@ TEST(FaceLine, RowIsAppendedToWhatTheBufferHolds)
     ASSERT_TRUE(facetab::convert_face_line(floor_face, row, "worldspawn", 0, short_names));
     EXPECT_EQ("earlier\nworldspawn,0,base/floor,0,0", row);
 }
+
+}  // namespace
+
+namespace {
+
+struct FormCase {
+    const char* line;
+    facetab::FaceForm form;
+    const char* fields;  // texture h_shift v_shift rotate h_stretch v_stretch content surface value
+};
+
+void PrintTo(const FormCase& c, std::ostream* os) { *os << c.line; }
+
+std::string fields_of(const facetab::FaceFields& face)
+{
+    std::ostringstream text;
+    text << face.texture << ' ' << face.h_shift << ' ' << face.v_shift << ' ' << face.rotate
+         << ' ' << face.h_stretch << ' ' << face.v_stretch << ' ' << face.content << ' '
+         << face.surface << ' ' << face.value;
+    return text.str();
+}
+
+class FaceForms : public ::testing::TestWithParam<FormCase> {};
+
+TEST_P(FaceForms, ReadInTheirOwnForm)
+{
+    facetab::FaceFields face;
+    face.texture = "untouched";
+    const facetab::FaceForm form = facetab::parse_face_line_any_form(GetParam().line, face);
+    EXPECT_EQ(GetParam().form, form);
+    EXPECT_EQ(GetParam().fields, fields_of(face));
+    // The standard readers take the standard form and nothing else.
+    facetab::FaceFields standard;
+    EXPECT_EQ(GetParam().form == facetab::FaceForm::standard,
+              facetab::parse_face_line(GetParam().line, standard));
+}
+
+using facetab::FaceForm;
+constexpr const char* untouched = "untouched 0 0 0 0 0 0 0 0";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FaceForms,
+    ::testing::Values(
+        FormCase{"( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) t -7.9 16.5 90 0.5 2 1 4 10", FaceForm::standard,
+                 "t -7.9 16.5 90 0.5 2 1 4 10"},
+        FormCase{"( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) t 0 0 0 1 1 1 4 10 more", FaceForm::standard,
+                 "t 0 0 0 1 1 1 4 10"},
+        FormCase{"( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) e1u1/floor 8 -4 0 1 1", FaceForm::no_integers,
+                 "e1u1/floor 8 -4 0 1 1 0 0 0"},
+        FormCase{"(0 0 0)(64 0 0)(0 64 0)t 0 0 0 1 1 \t\r\n", FaceForm::no_integers,
+                 "t 0 0 0 1 1 0 0 0"},
+        FormCase{"( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) t 0 0 0 1 1 1", FaceForm::none, untouched},
+        FormCase{"( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) t 0 0 0 1 1 1 2", FaceForm::none, untouched},
+        FormCase{"( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) t 0 0 0 1 1 x", FaceForm::none, untouched},
+        FormCase{"( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) t 0 0 0 1", FaceForm::none, untouched},
+        FormCase{"( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) base/floor [ 1 0 0 16 ] [ 0 -1 0 -8 ] 90 0.5 "
+                 "0.25 0 16 0",
+                 FaceForm::valve, "base/floor 16 -8 90 0.5 0.25 0 16 0"},
+        FormCase{"( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) b [1 0 0 16][0 -1 0 -8]90 0.5 0.25 3 4 5 x",
+                 FaceForm::valve, "b 16 -8 90 0.5 0.25 3 4 5"},
+        FormCase{"( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) b [ 1 0 0 16 ] [ 0 -1 0 -8 ] 90 0.5 0.25  ",
+                 FaceForm::valve, "b 16 -8 90 0.5 0.25 0 0 0"},
+        FormCase{"( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) b [ 1 0 0 16 ] [ 0 -1 0 -8 ] 90 0.5 0.25 3",
+                 FaceForm::none, untouched},
+        FormCase{"( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) b [ 1 0 0 16 ] [ 0 -1 0 -8 ] 90 0.5 0.25 q",
+                 FaceForm::none, untouched},
+        FormCase{"( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) b [ 1 0 0 ] [ 0 -1 0 -8 ] 90 0.5 0.25",
+                 FaceForm::none, untouched},
+        FormCase{"( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) b [ 1 0 0 16 [ 0 -1 0 -8 ] 90 0.5 0.25",
+                 FaceForm::none, untouched},
+        FormCase{"( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) b [ 1 0 0 16 ] [ 0 -1 0 -8 ] 90 0.5",
+                 FaceForm::none, untouched},
+        // The texture runs to white space, so a bracket right after it is
+        // part of the name and no axis follows.
+        FormCase{"( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) b[ 1 0 0 16 ] [ 0 -1 0 -8 ] 90 0.5 0.25",
+                 FaceForm::none, untouched},
+        // Brush primitives: a texture matrix in place of the texture name.
+        FormCase{"( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) ( ( 0.0078 0 0 ) ( 0 0.0078 0 ) ) tex 0 0 0",
+                 FaceForm::none, untouched}));
 
 }  // namespace

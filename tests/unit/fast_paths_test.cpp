@@ -399,22 +399,32 @@ TEST(FastPaths, RandomFaceLinesReadAsTheFieldByFieldReaderReadsThem)
 
 // A whole map converted in one piece reads face lines in place; fed in
 // blocks shorter than a window, every line is cut out and read on its own.
-// Both must give the same CSV in every layout.
+// Both must give the same CSV and the same counts in every layout, under
+// the standard rules and with `all`.
 TEST(FastPaths, MapsReadInPlaceAsLineByLine)
 {
     const std::string map = random_map(777, 20000);
-    for (const auto& layout : facetab::every_layout) {
-        std::string whole;
-        facetab::convert_map_text(map, whole, layout.options, "\n");
-        std::string by_lines;
-        facetab::append_header(by_lines, layout.options, "\n");
-        facetab::MapScanner scanner(layout.options, "\n");
-        for (std::size_t at = 0; at < map.size(); at += 100) {
-            scanner.feed(std::string_view(map).substr(at, 100), by_lines);
+    for (const bool all : {false, true}) {
+        for (const auto& layout : facetab::every_layout) {
+            SCOPED_TRACE(std::string(layout.name) + (all ? " all" : ""));
+            facetab::ConvertOptions options = layout.options;
+            options.all = all;
+            std::string whole;
+            const facetab::FaceCounts counts =
+                facetab::convert_map_text(map, whole, options, "\n");
+            std::string by_lines;
+            facetab::append_header(by_lines, options, "\n");
+            facetab::MapScanner scanner(options, "\n");
+            for (std::size_t at = 0; at < map.size(); at += 100) {
+                scanner.feed(std::string_view(map).substr(at, 100), by_lines);
+            }
+            scanner.finish(by_lines);
+            EXPECT_EQ(by_lines, whole);
+            EXPECT_EQ(counts.passed_over, scanner.faces().passed_over);
+            EXPECT_EQ(counts.primitives, scanner.faces().primitives);
+            // The map gives rows enough to tell the two ways apart.
+            EXPECT_GT(std::count(whole.begin(), whole.end(), '\n'), 2000);
         }
-        scanner.finish(by_lines);
-        EXPECT_EQ(by_lines, whole) << layout.name;
-        EXPECT_GT(std::count(whole.begin(), whole.end(), '\n'), 3000) << layout.name;
     }
 }
 

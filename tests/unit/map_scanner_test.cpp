@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "csv_layouts.hpp"
 #include "map_scanner.hpp"
+#include "random_map.hpp"
 
 namespace {
 
@@ -206,6 +208,227 @@ TEST(MapScanner, IsBrushMarker)
     }
     for (const char* text : {"//brush", "{//brush", "// bru", "", "brush", ";Brush"}) {
         EXPECT_FALSE(facetab::is_brush_marker(text)) << text;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The rows of `map` (header left out) and the counts of faces without one.
+struct Scanned {
+    std::string rows;
+    facetab::FaceCounts faces;
+};
+
+Scanned scan(std::string_view map, facetab::ConvertOptions options)
+{
+    std::string csv;
+    const facetab::FaceCounts faces = facetab::convert_map_text(map, csv, options, "\n");
+    std::string header_text;
+    facetab::append_header(header_text, options, "\n");
+    return {csv.substr(header_text.size()), faces};
+}
+
+constexpr facetab::ConvertOptions standard_rules{};
+constexpr facetab::ConvertOptions all_rules{false, false, true};
+
+std::string points() { return "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) "; }
+// Content 1, surface 4: "Sky,Solid" in the rows.
+std::string standard_face(std::string_view texture)
+{
+    return points() + std::string(texture) + " 0 0 0 1 1 1 4 0\n";
+}
+std::string no_integers_face(std::string_view texture)
+{
+    return points() + std::string(texture) + " 0 0 0 1 1\n";
+}
+// Surface 16: "Trans33,0" in the rows.
+std::string valve_face(std::string_view texture)
+{
+    return points() + std::string(texture) + " [ 1 0 0 16 ] [ 0 -1 0 -8 ] 90 0.5 0.5 0 16 0\n";
+}
+std::string valve_no_integers_face(std::string_view texture)
+{
+    return points() + std::string(texture) + " [1 0 0 16][0 -1 0 -8] 90 0.5 0.5 \t\n";
+}
+
+struct AllCase {
+    const char* name;
+    std::string map;
+    std::string rows_without_all;
+    std::string rows_with_all;
+    facetab::FaceCounts faces_without_all;  // passed over, primitives
+};
+
+void PrintTo(const AllCase& c, std::ostream* os) { *os << c.name; }
+
+std::string all_case_name(const ::testing::TestParamInfo<AllCase>& param)
+{
+    return param.param.name;
+}
+
+class AllRules : public ::testing::TestWithParam<AllCase> {};
+
+TEST_P(AllRules, GiveTheseRowsAndCounts)
+{
+    const AllCase& c = GetParam();
+    const Scanned without_all = scan(c.map, standard_rules);
+    const Scanned with_all = scan(c.map, all_rules);
+    EXPECT_EQ(c.rows_without_all, without_all.rows);
+    EXPECT_EQ(c.rows_with_all, with_all.rows);
+    EXPECT_EQ(c.faces_without_all.passed_over, without_all.faces.passed_over);
+    EXPECT_EQ(c.faces_without_all.primitives, without_all.faces.primitives);
+    // With `all` nothing is passed over; the primitives stay out either way.
+    EXPECT_EQ(0u, with_all.faces.passed_over);
+    EXPECT_EQ(c.faces_without_all.primitives, with_all.faces.primitives);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AllRules,
+    ::testing::Values(
+        AllCase{"EveryFormInAMarkedBrush",
+                "{\n// brush 1\n{\n" + standard_face("s") + no_integers_face("n") +
+                    valve_face("v") + valve_no_integers_face("w") + "}\n}\n",
+                "worldspawn,1,s,Sky,Solid\n",
+                "worldspawn,1,s,Sky,Solid\nworldspawn,1,n,0,0\nworldspawn,1,v,Trans33,0\n"
+                "worldspawn,1,w,0,0\n",
+                {3, 0}},
+        AllCase{"AnythingButWhiteSpaceAfterTheNumbersIsNoFace",
+                "{\n{\n" + points() + "a 0 0 0 1 1 1 2\n" + points() + "b 0 0 0 1 1 x\n" +
+                    points() + "c [ 1 0 0 0 ] [ 0 1 0 0 ] 0 1 1 7\n" + points() +
+                    "d [ 1 0 0 0 ] [ 0 1 0 ] 0 1 1\n" + points() + "e 0 0 0 1\n}\n}\n",
+                "", "", {0, 0}},
+        AllCase{"UnmarkedBrushesTakeTheirPlaceInTheEntity",
+                "{\n\"classname\" \"worldspawn\"\n{\n" + no_integers_face("a") +
+                    "}\n// brush 7\n{\n" + standard_face("b") + "}\n{\n" + standard_face("c") +
+                    "}\n}\n{\n\"classname\" \"func_wall\"\n{\n" + valve_face("d") + "}\n}\n",
+                "worldspawn,7,b,Sky,Solid\n",
+                "worldspawn,0,a,0,0\nworldspawn,7,b,Sky,Solid\nworldspawn,2,c,Sky,Solid\n"
+                "func_wall,0,d,Trans33,0\n",
+                {3, 0}},
+        AllCase{"BraceMarkerLinesOpenAndNumberABrush",
+                "{\n{ //brush 4\n" + no_integers_face("a") + "}\n{\n" + standard_face("b") +
+                    "}\n}\n",
+                "", "worldspawn,4,a,0,0\nworldspawn,1,b,Sky,Solid\n", {2, 0}},
+        AllCase{"MarkerWithoutNumberKeepsTheMarkerRule",
+                "{\n// brush\n{\n" + no_integers_face("a") + "}\n}\n", "",
+                "worldspawn,-1,a,0,0\n", {1, 0}},
+        AllCase{"DeeperBlocksAreReadAsWithoutAll",
+                "{\n// brush 0\n{\nbrushDef\n{\n" + points() +
+                    "( ( 0.0078125 0 0 ) ( 0 0.0078125 0 ) ) tex 0 0 0\n" +
+                    standard_face("deep") + "}\n}\n{\npatchDef2\n{\nbase/patch\n"
+                    "( 3 3 0 0 0 0 0 )\n(\n( ( 0 0 0 0 0 ) ( 1 0 0 1 0 ) )\n)\n}\n}\n}\n",
+                "worldspawn,0,deep,Sky,Solid\n", "worldspawn,0,deep,Sky,Solid\n", {0, 4}},
+        AllCase{"MarkedBrushWithoutBracesIsReadAsWithoutAll",
+                "// brush 5\n" + no_integers_face("a") + standard_face("b"),
+                "worldspawn,5,b,Sky,Solid\n", "worldspawn,5,b,Sky,Solid\n", {0, 0}},
+        AllCase{"DepthNeverGoesBelowZero",
+                "}\n}\n{\n{\n" + no_integers_face("a") + "}\n}\n", "",
+                "worldspawn,0,a,0,0\n", {1, 0}},
+        AllCase{"FaceLineHoldingTheClassnameKeyGivesNoRow",
+                "{\n{\n" + points() + "a 0 0 0 1 1 \"classname\" \"x\"\n}\n}\n", "", "",
+                {0, 0}},
+        AllCase{"ClassnameAndBraceOnOneLine",
+                "{ \"classname\" \"func_door\"\n{\n" + no_integers_face("a") + "}\n}\n", "",
+                "worldspawn,0,a,0,0\n", {1, 0}},
+        AllCase{"CrLfLinesAndIndentedFaces",
+                "{\r\n\t{\r\n\t\t" + points() + "a 0 0 0 1 1\r\n\t\t" + points() +
+                    "b [ 1 0 0 0 ] [ 0 1 0 0 ] 0 1 1\r\n\t}\r\n}\r\n",
+                "", "worldspawn,0,a,0,0\nworldspawn,0,b,0,0\n", {2, 0}}),
+    all_case_name);
+
+TEST(AllRules, ValveNumbersFillTheFullLayout)
+{
+    const std::string map = "{\n{\n" + points() +
+                            "base/floor [ 1 0 0 16.9 ] [ 0 -1 0 -8.5 ] 90 0.5 2 0 16 7 junk\n" +
+                            points() + "sky [1 0 0 -3][0 1 0 1e1] -45 -0.25 inf\n}\n}\n";
+    EXPECT_EQ("worldspawn,0,base/floor,16,-8,90,0.500000,2.000000,Trans33,0,7\n"
+              "worldspawn,0,sky,-3,10,-45,-0.250000,inf,0,0,0\n",
+              scan(map, {true, false, true}).rows);
+}
+
+// Rows without `all` are also rows with it, in the same order, and the
+// note's count is exactly how many more `all` gives.
+TEST(AllRules, NeverLoseARowAndCountExactly)
+{
+    for (const std::uint64_t seed : {1u, 2u, 3u, 4u, 5u}) {
+        const std::string map = facetab::testing::random_map(seed, 5000);
+        for (const auto& layout : facetab::every_layout) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::string(layout.name));
+            facetab::ConvertOptions options = layout.options;
+            const Scanned without_all = scan(map, options);
+            options.all = true;
+            const Scanned with_all = scan(map, options);
+            std::size_t at = 0;
+            std::size_t extra = 0;
+            std::istringstream rows(without_all.rows);
+            std::istringstream all_rows(with_all.rows);
+            std::string row;
+            std::string all_row;
+            while (std::getline(rows, row)) {
+                while (std::getline(all_rows, all_row) && all_row != row) {
+                    ++extra;
+                }
+                ASSERT_EQ(row, all_row) << "a row without all is missing with all";
+                ++at;
+            }
+            while (std::getline(all_rows, all_row)) {
+                ++extra;
+            }
+            EXPECT_GT(at, 100u);
+            EXPECT_GT(extra, 100u);
+            EXPECT_EQ(without_all.faces.passed_over, extra);
+            EXPECT_EQ(without_all.faces.primitives, with_all.faces.primitives);
+        }
+    }
+}
+
+// Every brush marked and every face in the standard form: `all` changes
+// no byte.
+TEST(AllRules, ChangeNothingWhereEveryBrushIsMarked)
+{
+    facetab::testing::Random random(11);
+    std::string map;
+    const char* const markers[] = {"// brush ", "// Brush ", "{ //brush ", "; Brush "};
+    for (int entity = 0; entity < 30; ++entity) {
+        map += "// entity " + std::to_string(entity) + "\n{\n\"classname\" \"func_" +
+               std::to_string(entity % 7) + "\"\n";
+        const std::size_t style = random.below(4);
+        for (std::size_t brush = 0; brush < 1 + random.below(20); ++brush) {
+            map += markers[style] + std::to_string(brush) + (style == 2 ? "\n" : "\n{\n");
+            for (std::size_t face = 0; face < 4 + random.below(4); ++face) {
+                map += random.below(2) == 0 ? "\t" : "";
+                for (int point = 0; point < 3; ++point) {
+                    map += "( ";
+                    for (int axis = 0; axis < 3; ++axis) {
+                        map += std::to_string(static_cast<int>(random.below(8192)) - 4096);
+                        map += random.below(8) == 0 ? ".5 " : " ";
+                    }
+                    map += ") ";
+                }
+                map += random.below(10) == 0 ? "e1u1/sky1" : "e1u1/floor1_3";
+                for (int number = 0; number < 5; ++number) {
+                    map += " " + std::to_string(random.below(64));
+                    map += random.below(4) == 0 ? ".25" : "";
+                }
+                for (int number = 0; number < 3; ++number) {
+                    map += " " + std::to_string(random.below(1u << 20));
+                }
+                map += random.below(10) == 0 ? "\r\n" : "\n";
+            }
+            map += "}\n";
+        }
+        map += "}\n";
+    }
+    for (const auto& layout : facetab::every_layout) {
+        facetab::ConvertOptions options = layout.options;
+        const Scanned without_all = scan(map, options);
+        options.all = true;
+        const Scanned with_all = scan(map, options);
+        EXPECT_EQ(without_all.rows, with_all.rows) << layout.name;
+        EXPECT_GT(with_all.rows.size(), 1000u) << layout.name;
+        EXPECT_EQ(0u, without_all.faces.passed_over) << layout.name;
     }
 }
 

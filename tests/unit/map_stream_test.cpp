@@ -60,8 +60,7 @@ private:
 };
 
 struct Streamed {
-    StreamFailure failure = StreamFailure::none;
-    std::error_code error;
+    facetab::StreamResult result;
     std::string rows;
 };
 
@@ -70,20 +69,24 @@ Streamed stream(const std::string& map, const ConvertOptions& options,
 {
     MemoryMap memory(map);
     Streamed streamed;
-    streamed.failure = facetab::convert_map_stream(
+    streamed.result = facetab::convert_map_stream(
         memory.reader(),
         [&streamed](std::string_view block, std::error_code&) {
             streamed.rows.append(block);
             return true;
         },
-        options, "\n", shape, streamed.error);
+        options, "\n", shape);
     return streamed;
 }
 
-std::string rows_in_memory(std::string_view map, const ConvertOptions& options)
+std::string rows_in_memory(std::string_view map, const ConvertOptions& options,
+                           facetab::FaceCounts* faces = nullptr)
 {
     std::string csv;
-    facetab::convert_map_text(map, csv, options, "\n");
+    const facetab::FaceCounts counted = facetab::convert_map_text(map, csv, options, "\n");
+    if (faces != nullptr) {
+        *faces = counted;
+    }
     std::string header;
     facetab::append_header(header, options, "\n");
     return csv.substr(header.size());
@@ -113,14 +116,23 @@ TEST(MapStream, EveryChunkingGivesTheRowsOfAWholeConversion)
             "t 0 0 0 1 1 0 0 0\n}\n",
     };
     for (std::size_t m = 0; m < maps.size(); ++m) {
-        for (const auto& layout : facetab::every_layout) {
-            const std::string expected = rows_in_memory(maps[m], layout.options);
-            for (const StreamShape& shape : shapes()) {
-                const Streamed streamed = stream(maps[m], layout.options, shape);
-                EXPECT_EQ(streamed.failure, StreamFailure::none);
-                EXPECT_EQ(streamed.rows, expected)
-                    << "map " << m << ", " << layout.name << ", chunks of "
-                    << shape.chunk_size << ", " << shape.workers << " workers";
+        for (const bool all : {false, true}) {
+            for (const auto& layout : facetab::every_layout) {
+                ConvertOptions options = layout.options;
+                options.all = all;
+                facetab::FaceCounts faces;
+                const std::string expected = rows_in_memory(maps[m], options, &faces);
+                for (const StreamShape& shape : shapes()) {
+                    SCOPED_TRACE("map " + std::to_string(m) + ", " + std::string(layout.name) +
+                                 (all ? " all" : "") + ", chunks of " +
+                                 std::to_string(shape.chunk_size) + ", " +
+                                 std::to_string(shape.workers) + " workers");
+                    const Streamed streamed = stream(maps[m], options, shape);
+                    EXPECT_EQ(streamed.result.failure, StreamFailure::none);
+                    EXPECT_EQ(streamed.rows, expected);
+                    EXPECT_EQ(streamed.result.faces.passed_over, faces.passed_over);
+                    EXPECT_EQ(streamed.result.faces.primitives, faces.primitives);
+                }
             }
         }
     }
@@ -130,9 +142,8 @@ TEST(MapStream, AReadErrorEndsTheConversion)
 {
     for (const StreamShape& shape : {StreamShape{100, 0}, StreamShape{100, 3}}) {
         std::size_t reads = 0;
-        std::error_code error;
         bool wrote = false;
-        const StreamFailure failure = facetab::convert_map_stream(
+        const facetab::StreamResult result = facetab::convert_map_stream(
             [&reads](char* into, std::size_t size, std::error_code& read_error) {
                 if (++reads == 3) {
                     read_error = std::make_error_code(std::errc::io_error);
@@ -145,9 +156,9 @@ TEST(MapStream, AReadErrorEndsTheConversion)
                 wrote = true;
                 return true;
             },
-            {}, "\n", shape, error);
-        EXPECT_EQ(failure, StreamFailure::reading) << shape.workers << " workers";
-        EXPECT_EQ(error, std::errc::io_error) << shape.workers << " workers";
+            {}, "\n", shape);
+        EXPECT_EQ(result.failure, StreamFailure::reading) << shape.workers << " workers";
+        EXPECT_EQ(result.error, std::errc::io_error) << shape.workers << " workers";
         EXPECT_EQ(reads, 3u) << shape.workers << " workers";
     }
 }
@@ -173,8 +184,7 @@ TEST(MapStream, AfterAFailedWriteNothingMoreIsWritten)
         int blocks_with_rows = 0;
         bool failed = false;
         int writes_after_failure = 0;
-        std::error_code error;
-        const StreamFailure failure = facetab::convert_map_stream(
+        const facetab::StreamResult result = facetab::convert_map_stream(
             memory.reader(),
             [&](std::string_view block, std::error_code& write_error) {
                 if (failed) {
@@ -192,9 +202,9 @@ TEST(MapStream, AfterAFailedWriteNothingMoreIsWritten)
                 rows.append(block);
                 return true;
             },
-            full_names, "\n", shape, error);
-        EXPECT_EQ(failure, StreamFailure::writing);
-        EXPECT_EQ(error, std::errc::no_space_on_device);
+            full_names, "\n", shape);
+        EXPECT_EQ(result.failure, StreamFailure::writing);
+        EXPECT_EQ(result.error, std::errc::no_space_on_device);
         EXPECT_EQ(writes_after_failure, 0);
         EXPECT_FALSE(rows.empty());
         EXPECT_EQ(rows, expected.substr(0, rows.size()));
@@ -209,7 +219,7 @@ TEST(MapStream, FollowingLinesReachesTheScannersState)
     facetab::BrushContext followed;
     facetab::BrushContext scanned;
     std::size_t at = 0;
-    facetab::RowBuffer ignored;
+    facetab::ScanOutput ignored;
     while (at < map.size()) {
         const std::size_t end = map.find('\n', at);
         const std::string_view line(map.data() + at, end - at + 1);
@@ -222,6 +232,8 @@ TEST(MapStream, FollowingLinesReachesTheScannersState)
         ASSERT_EQ(followed.classname, scanned.classname) << line;
         ASSERT_EQ(followed.brush, scanned.brush) << line;
         ASSERT_EQ(followed.in_brush, scanned.in_brush) << line;
+        ASSERT_EQ(followed.depth, scanned.depth) << line;
+        ASSERT_EQ(followed.entity_brushes, scanned.entity_brushes) << line;
         at = end + 1;
     }
 }
