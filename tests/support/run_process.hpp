@@ -15,9 +15,12 @@ struct ProcessResult {
 };
 
 struct ProcessLimits {
-    // POSIX only: RLIMIT_FSIZE in bytes, with SIGXFSZ ignored so that a
+    // POSIX only (ignored on Windows): RLIMIT_FSIZE in bytes, with SIGXFSZ ignored so that a
     // write past it fails with EFBIG instead of killing the process.
     std::optional<long long> file_size = std::nullopt;
+    // The error stream goes where standard output goes (`out`), to see the
+    // two streams' lines in the order they were written.
+    bool one_stream = false;
 };
 
 // Runs `program` with `args` in `cwd`, with no standard input.

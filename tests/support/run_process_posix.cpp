@@ -34,7 +34,7 @@ std::string read_all(std::FILE* file)
 {
     const int null_fd = ::open("/dev/null", O_RDONLY);
     if (null_fd < 0 || ::dup2(null_fd, 0) < 0 || ::dup2(out_fd, 1) < 0 ||
-        ::dup2(err_fd, 2) < 0 || ::chdir(cwd.c_str()) != 0) {
+        ::dup2(limits.one_stream ? out_fd : err_fd, 2) < 0 || ::chdir(cwd.c_str()) != 0) {
         ::_exit(127);
     }
     if (limits.file_size) {

@@ -68,7 +68,7 @@ std::string console_text(std::string bytes)
 ProcessResult run_process(const std::string& program,
                           const std::vector<std::string>& args,
                           const std::filesystem::path& cwd,
-                          const ProcessLimits& /*limits: POSIX only*/)
+                          const ProcessLimits& limits)
 {
     std::string command_line = quote_argument(program);
     for (const auto& arg : args) {
@@ -89,7 +89,7 @@ ProcessResult run_process(const std::string& program,
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = in;
     startup.hStdOutput = out;
-    startup.hStdError = err;
+    startup.hStdError = limits.one_stream ? out : err;
     PROCESS_INFORMATION process{};
     const std::string directory = cwd.string();
     const BOOL started = ::CreateProcessA(

@@ -1,0 +1,130 @@
+// The `all` word end to end: every face of a map of mixed editors, and
+// the notes that say what a conversion without it passed over.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli_harness.hpp"
+#include "temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace facetab::testing;
+
+std::string fixture(std::string_view name)
+{
+    return read_file(fs::path(FACETAB_FIXTURES) / name);
+}
+
+std::string converted(std::string_view input, std::string_view output)
+{
+    return "Processing: " + std::string(input) +
+           "\nFile processing complete. Output saved to: " + std::string(output) + "\n";
+}
+
+const std::string passed_over_note =
+    "Note: 5 faces were not converted (Valve 220 form, no trailing integers, or no brush "
+    "marker); add the word all to convert them.\n";
+const std::string primitives_note =
+    "Note: 2 faces of brush primitives (brushDef) or patches are not converted.\n";
+
+TEST(AllWord, WithoutItTheNotesCountWhatWasPassedOver)
+{
+    TempDir dir;
+    write_file(dir / "mixed.map", fixture("mixed_editors.map"));
+    const auto result = facetab_in(dir, {"mixed.map"});
+    EXPECT_EQ(0, result.status);
+    EXPECT_EQ(converted("mixed.map", "mixed.csv"), result.out);
+    EXPECT_EQ(passed_over_note + primitives_note, result.err);
+    EXPECT_EQ(lines({"classname,brush,texture,surf,content", "worldspawn,0,base/floor,Sky,Solid"}),
+              read_file(dir / "mixed.csv"));
+}
+
+TEST(AllWord, ConvertsEveryFaceAndStillNotesThePrimitives)
+{
+    TempDir dir;
+    write_file(dir / "mixed.map", fixture("mixed_editors.map"));
+    const auto result = facetab_in(dir, {"mixed.map", "all", "full"});
+    EXPECT_EQ(0, result.status);
+    EXPECT_EQ(converted("mixed.map", "mixed.csv"), result.out);
+    EXPECT_EQ(primitives_note, result.err);
+    EXPECT_EQ(lines({"classname,brush,texture,h_shift,v_shift,rotate,h_stretch,v_stretch,surf,"
+                     "content,value",
+                     "worldspawn,0,base/floor,0,0,0,1.000000,1.000000,Sky,Solid,0",
+                     "worldspawn,0,base/wall,8,-4,0,1.000000,1.000000,0,0,0",
+                     "worldspawn,0,base/ceil,16,-8,90,0.500000,0.500000,Trans33,0,0",
+                     "worldspawn,1,base/trim,0,0,0,1.000000,1.000000,0,0,0",
+                     "worldspawn,1,base/trim,0,0,0,1.000000,1.000000,0,0,0",
+                     "func_door,0,door/metal,0,0,0,1.000000,1.000000,0,0,0"}),
+              read_file(dir / "mixed.csv"));
+}
+
+TEST(AllWord, NoNoteWhenNothingWasPassedOver)
+{
+    for (const std::vector<std::string>& options :
+         std::vector<std::vector<std::string>>{{}, {"all"}, {"hex", "all", "full"}}) {
+        std::vector<std::string> args{"two.map"};
+        args.insert(args.end(), options.begin(), options.end());
+        SCOPED_TRACE(command_line(args));
+        TempDir dir;
+        write_file(dir / "two.map", fixture("two_entities.map"));
+        const auto result = facetab_in(dir, args);
+        EXPECT_EQ(0, result.status);
+        EXPECT_EQ(converted("two.map", "two.csv"), result.out);
+        EXPECT_EQ("", result.err);
+    }
+}
+
+TEST(AllWord, OneFaceIsNotedInTheSingular)
+{
+    TempDir dir;
+    write_file(dir / "one.map", "{\n{\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1 1\n}\n{\n"
+                                "brushDef\n{\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) ( ( 1 0 0 ) ( 0 1 "
+                                "0 ) ) t 0 0 0\n}\n}\n}\n");
+    const auto result = facetab_in(dir, {"one.map"});
+    EXPECT_EQ(0, result.status);
+    EXPECT_EQ("Note: 1 face was not converted (Valve 220 form, no trailing integers, or no "
+              "brush marker); add the word all to convert it.\n"
+              "Note: 1 face of brush primitives (brushDef) or patches is not converted.\n",
+              result.err);
+}
+
+TEST(AllWord, MoreThanThreeArgumentsWhenAllAreOptionWords)
+{
+    TempDir dir;
+    write_file(dir / "a.map", fixture("two_entities.map"));
+    const auto result = facetab_in(dir, {"a.map", "full", "hex", "all"});
+    EXPECT_EQ(0, result.status);
+    EXPECT_EQ(converted("a.map", "a.csv"), result.out);
+    EXPECT_EQ(lines({"classname,brush,texture,h_shift,v_shift,rotate,h_stretch,v_stretch,"
+                     "surf_hex,content_hex,value",
+                     "worldspawn,0,base/floor,0,0,0,1.000000,1.000000,0x0,0x0,0",
+                     "func_wall,3,sky1,-7,16,90,0.500000,2.000000,0x4,0x1,10"}),
+              read_file(dir / "a.csv"));
+    const auto refused = facetab_in(dir, {"a.map", "full", "hex", "all", "more"});
+    EXPECT_EQ(1, refused.status);
+    EXPECT_EQ(0u, refused.out.rfind("Facetab v1.0 by TOLVO\n", 0)) << refused.out;
+}
+
+// In a pattern run each file's notes follow its own completion message.
+TEST(AllWord, PatternRunNotesFollowTheirFile)
+{
+    TempDir dir;
+    write_file(dir / "a.map", fixture("mixed_editors.map"));
+    write_file(dir / "b.map", fixture("two_entities.map"));
+    write_file(dir / "c.map", fixture("mixed_editors.map"));
+    ProcessLimits one_stream;
+    one_stream.one_stream = true;
+    const auto result = facetab_in(dir, {"*.map"}, one_stream);
+    EXPECT_EQ(0, result.status);
+    const std::string expected = converted("a.map", "a.csv") + passed_over_note +
+                                 primitives_note + converted("b.map", "b.csv") +
+                                 converted("c.map", "c.csv") + passed_over_note +
+                                 primitives_note + "All files processed.\n";
+    EXPECT_EQ(expected, result.out);
+}
+
+}  // namespace
