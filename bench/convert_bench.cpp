@@ -4,16 +4,20 @@
 // do, so every layout is reported as a multiple of that time. Each layout
 // runs twice: as the tool runs it, on several threads, and on one.
 //
-// Two maps are converted: the standard one, whose face lines the
-// whole-line reader takes, and a precise one, whose numbers all have six
-// decimals and whose face lines are too long for it, so that they are
-// read field by field (its benchmarks are named precise/...).
+// Four maps are converted. The standard one, whose face lines the
+// whole-line reader takes, is converted under the standard rules. The
+// others are converted with `all`: a precise one, whose numbers all have
+// six decimals and whose face lines are too long for the whole-line
+// reader, so that they are read field by field; one in the Valve 220
+// form; and a mix of every form, unmarked brushes and brush primitives.
+// Their benchmarks are named precise/..., valve/... and mixed/...; each is
+// also given per MB against the same benchmark on the standard map.
 //
 //   facetab_bench [--map_mb=N] [--map_seed=S] [--map=PATH] [benchmark flags]
 //
-// Without --map both maps, of N MB (default 128) each, are generated into
+// Without --map the maps, of N MB (default 128) each, are generated into
 // the temp directory first and removed afterwards; with it, only that map
-// is converted.
+// is converted, under the standard rules.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -35,9 +39,10 @@ namespace {
 std::string csv_path;
 
 struct BenchMap {
-    std::string prefix;  // of its benchmarks' names: "" or "precise/"
+    std::string prefix;  // of its benchmarks' names: "" for the standard map
     std::string path;
     std::uint64_t bytes = 0;
+    bool all = false;  // converted with `all`
     bool generated = false;
 };
 
@@ -118,31 +123,56 @@ public:
         }
     }
 
-    // Each benchmark against its own map's newline count.
+    // Each benchmark against its own map's newline count and, per MB,
+    // against the same benchmark on the standard map.
     void Finalize() override
     {
         ConsoleReporter::Finalize();
+        const BenchMap* standard = nullptr;
+        for (const BenchMap& map : maps_) {
+            standard = map.prefix.empty() ? &map : standard;
+        }
         for (const BenchMap& map : maps_) {
             const auto floor = best_.find(map.prefix + "newline_count");
             if (floor == best_.end()) {
                 continue;
             }
-            std::printf("\n%smap: %.1f MB, best of each run\n", map.prefix.c_str(),
-                        static_cast<double>(map.bytes) / 1e6);
-            std::printf("%-30s %10s %10s\n", "benchmark", "MB/s", "x newline");
+            std::printf("\n%smap: %.1f MB%s, best of each run\n", map.prefix.c_str(),
+                        static_cast<double>(map.bytes) / 1e6, map.all ? ", with all" : "");
+            std::printf("%-30s %10s %10s %12s\n", "benchmark", "MB/s", "x newline",
+                        "x standard");
             for (const std::string& name : order_) {
-                const bool this_map =
-                    map.prefix.empty() ? name.find("precise/") != 0 : name.find(map.prefix) == 0;
-                if (!this_map) {
+                if (map_of(name) != &map) {
                     continue;
                 }
                 const double seconds = best_[name];
-                std::printf("%-30s %10.0f %10.2f\n", name.c_str(),
+                std::printf("%-30s %10.0f %10.2f", name.c_str(),
                             static_cast<double>(map.bytes) / 1e6 / seconds,
                             seconds / floor->second);
+                const auto on_standard = best_.find(name.substr(map.prefix.size()));
+                if (standard != nullptr && &map != standard && on_standard != best_.end()) {
+                    const double per_mb = seconds / static_cast<double>(map.bytes);
+                    const double standard_per_mb =
+                        on_standard->second / static_cast<double>(standard->bytes);
+                    std::printf(" %12.2f", per_mb / standard_per_mb);
+                }
+                std::printf("\n");
             }
         }
         std::fflush(stdout);
+    }
+
+    // The map a benchmark ran on, by the prefix of its name.
+    const BenchMap* map_of(const std::string& name) const
+    {
+        const BenchMap* found = nullptr;
+        for (const BenchMap& map : maps_) {
+            if (name.compare(0, map.prefix.size(), map.prefix) == 0 &&
+                (found == nullptr || map.prefix.size() > found->prefix.size())) {
+                found = &map;
+            }
+        }
+        return found;
     }
 
 private:
@@ -195,15 +225,18 @@ int main(int argc, char** argv)
             static_cast<std::uint64_t>(std::strtod(megabytes.c_str(), nullptr) * 1e6);
         const std::pair<std::string, facetab_bench::MapStyle> styles[] = {
             {"", facetab_bench::MapStyle::standard},
-            {"precise/", facetab_bench::MapStyle::precise}};
-        for (const auto& [prefix, style] : styles) {
+            {"precise", facetab_bench::MapStyle::precise},
+            {"valve", facetab_bench::MapStyle::valve},
+            {"mixed", facetab_bench::MapStyle::mixed}};
+        for (const auto& [name, style] : styles) {
             BenchMap map;
-            map.prefix = prefix;
-            map.path = (temp / ("facetab-bench-" + tag + (prefix.empty() ? "" : "-precise") +
+            map.prefix = name.empty() ? name : name + "/";
+            map.path = (temp / ("facetab-bench-" + tag + (name.empty() ? "" : "-" + name) +
                                 ".map"))
                            .string();
             map.bytes = facetab_bench::generate_map_file(
                 map.path, bytes, std::strtoull(seed.c_str(), nullptr, 0), style);
+            map.all = !name.empty();
             map.generated = true;
             maps.push_back(map);
         }
@@ -239,8 +272,9 @@ int main(int argc, char** argv)
         for (const auto& [shape_name, shape] : shapes) {
             for (const auto& layout : facetab::every_layout) {
                 const std::string name = map.prefix + shape_name + std::string(layout.name);
-                benchmark::RegisterBenchmark(name.c_str(), BM_Convert, map, layout.options,
-                                             shape)
+                facetab::ConvertOptions options = layout.options;
+                options.all = map.all;
+                benchmark::RegisterBenchmark(name.c_str(), BM_Convert, map, options, shape)
                     ->UseRealTime()
                     ->Unit(benchmark::kMillisecond);
             }

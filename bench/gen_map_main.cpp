@@ -1,18 +1,29 @@
-// facetab_gen_map <out.map> <megabytes> [seed] [standard|precise]: writes a
-// synthetic map of at least that many megabytes (10^6 bytes) for benchmarks
-// and memory checks, in the standard style or with six-decimal numbers.
+// facetab_gen_map <out.map> <megabytes> [seed] [standard|precise|valve|mixed]:
+// writes a synthetic map of at least that many megabytes (10^6 bytes) for
+// benchmarks and memory checks, in one of the styles of map_generator.hpp.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "map_generator.hpp"
 
 int main(int argc, char* argv[])
 {
-    const std::string style = argc == 5 ? argv[4] : "standard";
-    if (argc < 3 || argc > 5 || (style != "standard" && style != "precise")) {
-        std::fprintf(stderr,
-                     "usage: facetab_gen_map <out.map> <megabytes> [seed] [standard|precise]\n");
+    const std::string style_name = argc == 5 ? argv[4] : "standard";
+    const std::pair<std::string_view, facetab_bench::MapStyle> styles[] = {
+        {"standard", facetab_bench::MapStyle::standard},
+        {"precise", facetab_bench::MapStyle::precise},
+        {"valve", facetab_bench::MapStyle::valve},
+        {"mixed", facetab_bench::MapStyle::mixed}};
+    const auto* style = std::find_if(std::begin(styles), std::end(styles),
+                                     [&](const auto& entry) { return entry.first == style_name; });
+    if (argc < 3 || argc > 5 || style == std::end(styles)) {
+        std::fprintf(stderr, "usage: facetab_gen_map <out.map> <megabytes> [seed] "
+                             "[standard|precise|valve|mixed]\n");
         return 2;
     }
     const double megabytes = std::strtod(argv[2], nullptr);
@@ -23,10 +34,8 @@ int main(int argc, char* argv[])
         return 2;
     }
     const auto target = static_cast<std::uint64_t>(megabytes * 1e6);
-    const std::uint64_t size = facetab_bench::generate_map_file(
-        argv[1], target, seed,
-        style == "precise" ? facetab_bench::MapStyle::precise
-                           : facetab_bench::MapStyle::standard);
+    const std::uint64_t size =
+        facetab_bench::generate_map_file(argv[1], target, seed, style->second);
     if (size == 0) {
         std::perror(argv[1]);
         return 1;

@@ -77,7 +77,7 @@ constexpr std::array<std::string_view, 7> point_entities = {
 class MapWriter {
 public:
     MapWriter(std::FILE* out, std::uint64_t seed, MapStyle style)
-        : out_(out), random_(seed), precise_(style == MapStyle::precise)
+        : out_(out), random_(seed), style_(style), precise_(style == MapStyle::precise)
     {
         buffer_.reserve(block + 4096);
     }
@@ -231,9 +231,29 @@ private:
         text(style == 2 ? "\n" : "\n{\n");
     }
 
+    // The form a brush's faces are written in.
+    enum class FaceKind { standard, no_integers, valve, primitive };
+
     void brush(int style, int brush_number, int content)
     {
-        marker(style, brush_number);
+        FaceKind kind = style_ == MapStyle::valve ? FaceKind::valve : FaceKind::standard;
+        bool marked = true;
+        if (style_ == MapStyle::mixed) {
+            marked = !random_.percent(40);
+            const int roll = random_.below(100);
+            kind = roll < 3    ? FaceKind::primitive
+                   : roll < 40 ? FaceKind::standard
+                   : roll < 70 ? FaceKind::no_integers
+                               : FaceKind::valve;
+        }
+        if (marked) {
+            marker(style, brush_number);
+        } else {
+            text("{\n");
+        }
+        if (kind == FaceKind::primitive) {
+            text("brushDef\n{\n");
+        }
         // A box on the 16-unit grid, sized in 8-unit steps.
         const int x0 = random_.below(512) * 16 - 4096;
         const int y0 = random_.below(512) * 16 - 4096;
@@ -262,9 +282,9 @@ private:
 
         const int faces = 4 + random_.below(5);
         for (int f = 0; f < faces; ++f) {
-            face(lo, hi, f, texture, brush_content, brush_surface);
+            face(lo, hi, f, texture, brush_content, brush_surface, kind);
         }
-        text("}\n");
+        text(kind == FaceKind::primitive ? "}\n}\n" : "}\n");
     }
 
     void point(int x, int y, int z)
@@ -279,7 +299,8 @@ private:
     }
 
     void face(const std::array<int, 3>& lo, const std::array<int, 3>& hi,
-              int index, std::string_view texture, int content, int surface)
+              int index, std::string_view texture, int content, int surface,
+              FaceKind kind)
     {
         // Three points of one of the box's planes (a bevel beyond six).
         const int side = index % 6;
@@ -311,17 +332,37 @@ private:
         } else if (random_.percent(1)) {
             surface |= 0x100 | 0x200;  // hint/skip
         }
+        if (kind == FaceKind::primitive) {
+            text("( ( 0.0078125 0 0 ) ( 0 0.0078125 0 ) ) ");
+            text(texture);
+            text(" 0 0 0\n");
+            return;
+        }
         text(texture);
         text(" ");
-        shift();
-        text(" ");
-        shift();
-        text(" ");
+        if (kind == FaceKind::valve) {
+            // The texture axes lie in the face's plane: its two other axes.
+            texture_axis(u, false);
+            text(" ");
+            texture_axis(v, true);
+            text(" ");
+        } else {
+            shift();
+            text(" ");
+            shift();
+            text(" ");
+        }
         rotation();
         text(" ");
         stretch();
         text(" ");
         stretch();
+        if (kind == FaceKind::no_integers ||
+            (kind == FaceKind::valve && content == 0 && surface == 0 && value == 0 &&
+             random_.percent(30))) {
+            text("\n");
+            return;
+        }
         text(" ");
         number(content);
         text(" ");
@@ -329,6 +370,18 @@ private:
         text(" ");
         number(value);
         text("\n");
+    }
+
+    // "[ x y z offset ]": a Valve 220 texture axis along `along`, pointing
+    // down it when `negative`.
+    void texture_axis(std::size_t along, bool negative)
+    {
+        text("[ ");
+        for (std::size_t i = 0; i < 3; ++i) {
+            text(i != along ? "0 " : negative ? "-1 " : "1 ");
+        }
+        shift();
+        text(" ]");
     }
 
     // A whole texture number, with six decimals in the precise style.
@@ -401,6 +454,7 @@ private:
     std::string buffer_;
     std::uint64_t written_ = 0;
     long long entities_ = 0;
+    MapStyle style_;
     bool precise_;
     bool ok_ = true;
 };

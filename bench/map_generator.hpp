@@ -19,6 +19,13 @@ enum class MapStyle {
     // editors and map compilers write them: face lines of 190 to 260
     // characters, longer than the whole-line reader takes.
     precise,
+    // Every face in the Valve 220 form, as current editors write it, with
+    // every brush marked.
+    valve,
+    // What maps from several editors hold together: standard faces, faces
+    // without the three integers and Valve faces, two brushes in five
+    // without a marker, and now and then a brush primitive (brushDef).
+    mixed,
 };
 
 // Write a map of at least `target_bytes` bytes (it stops after the entity

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "convert.hpp"
+#include "csv_layouts.hpp"
 #include "csv_properties.hpp"
 #include "face_line.hpp"
 #include "scan_rules.hpp"
@@ -77,11 +78,12 @@ bool same_bits(float a, float b)
 }
 
 // The faster readers against the field-by-field one: whatever they accept
-// must be a face line, read to the same fields.
+// must be a face line in the same form, read to the same fields.
 void check_fast_readers(std::string_view line)
 {
     facetab::FaceFields exact;
-    const bool is_face = facetab::parse_face_line_by_fields(line, exact);
+    const facetab::FaceForm form = facetab::parse_face_line_any_form(line, exact);
+    const bool is_face = form != facetab::FaceForm::none;
     const auto same_as_exact = [&](const facetab::FaceFields& face,
                                    std::size_t texture_at, bool all_fields) {
         const bool same =
@@ -99,9 +101,10 @@ void check_fast_readers(std::string_view line)
         }
     };
     facetab::FaceFields plain;
-    if (facetab::parse_whole_line(line, plain)) {
-        if (!is_face) {
-            fail("the whole-line reader accepted a line that is no face", line);
+    const facetab::FaceForm plain_form = facetab::parse_whole_line(line, plain);
+    if (plain_form != facetab::FaceForm::none) {
+        if (plain_form != form) {
+            fail("the whole-line reader took the line for another form", line);
         }
         same_as_exact(plain, static_cast<std::size_t>(plain.texture.data() - line.data()), true);
     }
@@ -126,13 +129,49 @@ void check_fast_readers(std::string_view line)
                 fail("the line in place has the wrong length", line);
             }
             if (found.face_read) {
-                if (!is_face) {
-                    fail("the in-place reader accepted a line that is no face", line);
+                if (!is_face || found.form != form) {
+                    fail("the in-place reader took the line for another form", line);
                 }
                 same_as_exact(face, static_cast<std::size_t>(face.texture.data() - block.data()),
                               read == facetab::WholeLineRead::all_fields);
             }
         }
+    }
+}
+
+// The other forms `all` reads: the standard form is theirs too and the
+// standard readers take nothing else, and every face in any form makes a
+// row that fits its layout, its texture taken from the line.
+void check_other_forms(std::string_view line, std::string_view classname, std::int32_t brush)
+{
+    facetab::FaceFields face;
+    const facetab::FaceForm form = facetab::parse_face_line_any_form(line, face);
+    facetab::FaceFields standard;
+    if ((form == facetab::FaceForm::standard) != facetab::parse_face_line(line, standard)) {
+        fail("the standard readers and the reader of every form disagree", line);
+    }
+    facetab::FaceFields checked;
+    if (facetab::parse_face_line_any_form(line, checked, false) != form ||
+        (form != facetab::FaceForm::none &&
+         (checked.texture.data() != face.texture.data() ||
+          checked.texture.size() != face.texture.size() || checked.content != face.content ||
+          checked.surface != face.surface || checked.value != face.value))) {
+        fail("checking the texture numbers reads another face than converting them", line);
+    }
+    if (form == facetab::FaceForm::none) {
+        return;
+    }
+    if (face.texture.data() < line.data() ||
+        face.texture.data() + face.texture.size() > line.data() + line.size()) {
+        fail("the texture is not taken from the line", line);
+    }
+    for (const auto& layout : facetab::every_layout) {
+        facetab::ConvertOptions options = layout.options;
+        options.all = true;
+        std::string csv(facetab::header_line(options));
+        csv += facetab::native_newline;
+        facetab::append_face_row(csv, classname, brush, face, options, facetab::native_newline);
+        facetab::fuzz::check_csv(csv, options);
     }
 }
 
@@ -162,6 +201,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     check_number_readers(line);
     check_fast_readers(line);
+    check_other_forms(line, classname, brush);
 
     std::vector<Record> layouts[4];
     bool any_row = false;

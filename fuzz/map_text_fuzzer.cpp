@@ -1,9 +1,11 @@
 // Fuzzes the whole-map conversion: any bytes as a map, converted in memory
-// in all four layouts. Each CSV must be valid RFC 4180 with every row
-// fitting its layout, the layouts must agree row for row, the same bytes
-// must give the same CSV twice, and feeding the map to the streaming
-// scanner in blocks of any size must give the same CSV as one piece, as
-// must reading it from a file in chunks of any size on worker threads.
+// in all four layouts, under the standard rules and with `all`. Each CSV
+// must be valid RFC 4180 with every row fitting its layout, the layouts
+// must agree row for row, the same bytes must give the same CSV twice, and
+// feeding the map to the streaming scanner in blocks of any size must give
+// the same CSV as one piece, as must reading it in chunks of any size on
+// worker threads. With `all` no row of the standard rules may be lost, and
+// the count of faces passed over must be the rows `all` adds.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -70,6 +72,31 @@ std::string convert_as_stream(std::string_view map, const facetab::ConvertOption
     return csv;
 }
 
+// Every row without `all` is a row with it, in the same order, and the
+// count of faces passed over is exactly how many more rows `all` gives.
+void check_all_loses_nothing(const std::vector<Record>& without_all,
+                             const std::vector<Record>& with_all,
+                             std::uint64_t passed_over, std::string_view map)
+{
+    std::size_t at = 1;  // past the header
+    std::uint64_t extra = 0;
+    for (std::size_t r = 1; r < without_all.size(); ++r) {
+        while (at < with_all.size() && with_all[at] != without_all[r]) {
+            ++at;
+            ++extra;
+        }
+        if (at == with_all.size()) {
+            fail("a row without all is missing with all", map);
+        }
+        ++at;
+    }
+    extra += with_all.size() - at;
+    if (extra != passed_over) {
+        fail("the count of faces passed over is not the rows all adds",
+             std::to_string(passed_over) + " counted, " + std::to_string(extra) + " more rows");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -77,26 +104,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view map(reinterpret_cast<const char*>(data), size);
     const std::uint32_t seed = size > 0 ? data[0] : 0;
 
-    std::vector<Record> layouts[4];
-    for (std::size_t layout = 0; layout < facetab::every_layout.size(); ++layout) {
-        const facetab::ConvertOptions& options = facetab::every_layout[layout].options;
-        std::string csv;
-        facetab::convert_map_text(map, csv, options, facetab::native_newline);
-        std::string again;
-        facetab::convert_map_text(map, again, options, facetab::native_newline);
-        if (csv != again) {
-            fail("the same map gave two different CSVs", map);
+    for (const bool all : {false, true}) {
+        std::vector<Record> layouts[4];
+        for (std::size_t layout = 0; layout < facetab::every_layout.size(); ++layout) {
+            facetab::ConvertOptions options = facetab::every_layout[layout].options;
+            options.all = all;
+            std::string csv;
+            const facetab::FaceCounts faces =
+                facetab::convert_map_text(map, csv, options, facetab::native_newline);
+            std::string again;
+            facetab::convert_map_text(map, again, options, facetab::native_newline);
+            if (csv != again) {
+                fail("the same map gave two different CSVs", map);
+            }
+            if (convert_in_blocks(map, options, seed) != csv) {
+                fail("block boundaries changed the CSV", map);
+            }
+            // Threads are slow to start: one layout is enough to check the
+            // chunks, since they only decide which lines go where.
+            if (layout == 3 && !map.empty() && convert_as_stream(map, options, seed) != csv) {
+                fail("reading the map in chunks changed the CSV", map);
+            }
+            layouts[layout] = facetab::fuzz::check_csv(csv, options);
+            if (all) {
+                if (faces.passed_over != 0) {
+                    fail("faces counted as passed over with all", map);
+                }
+                std::string standard_csv;
+                facetab::ConvertOptions standard = options;
+                standard.all = false;
+                const facetab::FaceCounts standard_faces = facetab::convert_map_text(
+                    map, standard_csv, standard, facetab::native_newline);
+                if (standard_faces.primitives != faces.primitives) {
+                    fail("all changed the count of brush primitive faces", map);
+                }
+                check_all_loses_nothing(facetab::fuzz::check_csv(standard_csv, standard),
+                                        layouts[layout], standard_faces.passed_over, map);
+            }
         }
-        if (convert_in_blocks(map, options, seed) != csv) {
-            fail("block boundaries changed the CSV", map);
-        }
-        // Threads are slow to start: one layout is enough to check the
-        // chunks, since they only decide which lines go where.
-        if (layout == 3 && !map.empty() && convert_as_stream(map, options, seed) != csv) {
-            fail("reading the map in chunks changed the CSV", map);
-        }
-        layouts[layout] = facetab::fuzz::check_csv(csv, options);
+        facetab::fuzz::check_layouts_agree(layouts);
     }
-    facetab::fuzz::check_layouts_agree(layouts);
     return 0;
 }

@@ -1,5 +1,6 @@
 // The fields of one brush face that end up in a CSV row, as the face
-// readers leave them for the row writers.
+// readers leave them for the row writers, and the forms a face line may
+// be written in.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +22,18 @@ struct FaceFields {
     // nor '"': the texture is then written verbatim and the line cannot
     // hold the classname key.
     bool quote_free = false;
+};
+
+// The forms of face line editors write.
+enum class FaceForm {
+    none,         // not a face line in any form
+    standard,     // the form above: shift, rotation, stretch and three integers
+    no_integers,  // the same without the three integers: nothing but white
+                  // space after the stretches; content, surface, value 0
+    valve,        // Valve 220: "[ ux uy uz uoff ] [ vx vy vz voff ]" after
+                  // the texture, then rotation, two scales and, optionally
+                  // (then nothing but white space after the scales), the
+                  // three integers
 };
 
 }  // namespace facetab

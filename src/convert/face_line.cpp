@@ -29,9 +29,15 @@ bool scan_point(Cursor& cur) noexcept
     return true;
 }
 
+// %f, converted or only checked.
+bool scan_texture_number(Cursor& cur, float& value, bool convert) noexcept
+{
+    return convert ? scan_float_fast(cur, value) : skip_float(cur);
+}
+
 // "[ %f %f %f %f ]", a Valve 220 texture axis, with white space allowed
 // (and optional) around each part; only the offset is kept.
-bool scan_axis(Cursor& cur, float& offset) noexcept
+bool scan_axis(Cursor& cur, float& offset, bool convert) noexcept
 {
     skip_space(cur);
     if (cur.at_end() || *cur.pos != '[') {
@@ -39,7 +45,7 @@ bool scan_axis(Cursor& cur, float& offset) noexcept
     }
     ++cur.pos;
     if (!skip_float(cur) || !skip_float(cur) || !skip_float(cur) ||
-        !scan_float_fast(cur, offset)) {
+        !scan_texture_number(cur, offset, convert)) {
         return false;
     }
     skip_space(cur);
@@ -54,7 +60,18 @@ bool scan_axis(Cursor& cur, float& offset) noexcept
 
 bool parse_face_line(std::string_view line, FaceFields& face) noexcept
 {
-    return parse_whole_line(line, face) || parse_face_line_by_fields(line, face);
+    FaceFields whole;
+    switch (parse_whole_line(line, whole)) {
+    case FaceForm::standard:
+        face = whole;
+        return true;
+    case FaceForm::none:
+        return parse_face_line_by_fields(line, face);
+    case FaceForm::no_integers:
+    case FaceForm::valve:
+        break;
+    }
+    return false;
 }
 
 bool parse_face_line_by_fields(std::string_view line, FaceFields& face) noexcept
@@ -67,7 +84,8 @@ bool parse_face_line_by_fields(std::string_view line, FaceFields& face) noexcept
     return true;
 }
 
-FaceForm parse_face_line_any_form(std::string_view line, FaceFields& face) noexcept
+FaceForm parse_face_line_any_form(std::string_view line, FaceFields& face,
+                                  bool texture_numbers) noexcept
 {
     Cursor cur(line);
     FaceFields parsed;
@@ -76,17 +94,18 @@ FaceForm parse_face_line_any_form(std::string_view line, FaceFields& face) noexc
         return FaceForm::none;
     }
     skip_space(cur);
-    FaceForm form = FaceForm::standard;
-    if (!cur.at_end() && *cur.pos == '[') {
-        form = FaceForm::valve;
-        if (!scan_axis(cur, parsed.h_shift) || !scan_axis(cur, parsed.v_shift) ||
-            !scan_float_fast(cur, parsed.rotate) || !scan_float_fast(cur, parsed.h_stretch) ||
-            !scan_float_fast(cur, parsed.v_stretch)) {
-            return FaceForm::none;
-        }
-    } else if (!scan_float_fast(cur, parsed.h_shift) || !scan_float_fast(cur, parsed.v_shift) ||
-               !scan_float_fast(cur, parsed.rotate) || !scan_float_fast(cur, parsed.h_stretch) ||
-               !scan_float_fast(cur, parsed.v_stretch)) {
+    const bool valve = !cur.at_end() && *cur.pos == '[';
+    FaceForm form = valve ? FaceForm::valve : FaceForm::standard;
+    const bool convert = texture_numbers;
+    if (valve ? !scan_axis(cur, parsed.h_shift, convert) ||
+                    !scan_axis(cur, parsed.v_shift, convert)
+              : !scan_texture_number(cur, parsed.h_shift, convert) ||
+                    !scan_texture_number(cur, parsed.v_shift, convert)) {
+        return FaceForm::none;
+    }
+    if (!scan_texture_number(cur, parsed.rotate, convert) ||
+        !scan_texture_number(cur, parsed.h_stretch, convert) ||
+        !scan_texture_number(cur, parsed.v_stretch, convert)) {
         return FaceForm::none;
     }
     const char* const after_numbers = cur.pos;

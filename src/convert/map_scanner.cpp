@@ -189,9 +189,10 @@ void scan_face_line(std::string_view text, bool whole_line_declined,
     FaceFields face;
     FaceForm form = FaceForm::none;
     if (face_may_count(context)) {
-        form = !whole_line_declined && parse_whole_line(text, face)
-                   ? FaceForm::standard
-                   : parse_face_line_any_form(text, face);
+        form = whole_line_declined ? FaceForm::none : parse_whole_line(text, face);
+        if (form == FaceForm::none) {
+            form = parse_face_line_any_form(text, face, options.full);
+        }
     }
     take_face(form, face, text, context, out, options, newline);
 }
@@ -322,8 +323,7 @@ void MapScanner::feed(std::string_view block)
                 if (!line.starts_face) {
                     scan_line(whole);
                 } else if (line.face_read) {
-                    take_face(FaceForm::standard, face, text, context_, out_, options_,
-                              newline_);
+                    take_face(line.form, face, text, context_, out_, options_, newline_);
                 } else {
                     scan_face_line(without_carriage_return(text), true, context_, out_,
                                    options_, newline_);

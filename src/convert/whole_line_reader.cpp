@@ -51,9 +51,15 @@ namespace {
 
 static_assert(whole_line_limit == 128, "the masks below are two words");
 
-// Fields of a face line: 3 x ("(", x, y, z, ")"), texture, 5 floats, 3 ints.
-constexpr unsigned face_fields = 24;
+// Fields of a face line: 3 x ("(", x, y, z, ")"), the texture, then in the
+// standard form 5 floats and 3 integers (none in the form without them);
+// in the Valve 220 form 2 x ("[", x, y, z, offset, "]"), 3 floats and 3
+// integers or none.
 constexpr unsigned texture_field = 15;
+constexpr unsigned standard_integers = 21;  // the field of the first integer
+constexpr unsigned valve_integers = 31;
+constexpr unsigned standard_floats[5] = {16, 17, 18, 19, 20};
+constexpr unsigned valve_floats[5] = {20, 26, 28, 29, 30};
 
 // Two-word masks, bit i for byte i of the window.
 struct Bits {
@@ -394,12 +400,13 @@ inline unsigned field_length(const SpaceWords& space, unsigned at) noexcept
 }
 
 // Whether the first `length` bytes of `window`, classified in `classes`,
-// are a face line in the plain layout; if so, its fields go to `face`.
-// Without `all_numbers` only the texture, content and surface are read:
-// the other numbers are checked, which is all the short layouts need.
+// are a face line in the plain layout, and in which form; if so, its
+// fields go to `face`. Without `all_numbers` only the texture, content and
+// surface are read: the other numbers are checked, which is all the short
+// layouts need. FaceForm::none means "not decided here".
 template <bool all_numbers>
-FACETAB_INLINE bool read_classified(const char* window, const Classes& classes,
-                     unsigned length, FaceFields& face) noexcept
+FACETAB_INLINE FaceForm read_classified(const char* window, const Classes& classes,
+                                        unsigned length, FaceFields& face) noexcept
 {
     const Bits line = below(length);
     const Bits space = classes.space | ~line;
@@ -413,27 +420,44 @@ FACETAB_INLINE bool read_classified(const char* window, const Classes& classes,
 
     std::uint8_t starts[whole_line_limit + 8];
     const unsigned fields = offsets_of(first, starts);
-    if (fields < face_fields) {
-        return false;
+    if (fields < standard_integers) {
+        return FaceForm::none;
     }
     const auto start = [&](unsigned field) { return starts[field]; };
+    // The form: a '[' after the texture starts the Valve 220 axes. The
+    // integers are there, and then anything may follow them, or they are
+    // not, and then nothing follows the last float.
+    const bool valve = window[start(texture_field + 1)] == '[';
+    const unsigned integers = valve ? valve_integers : standard_integers;
+    const bool has_integers = fields >= integers + 3;
+    if (!has_integers && fields != integers) {
+        return FaceForm::none;
+    }
+    const unsigned* const float_fields = valve ? valve_floats : standard_floats;
     // The parentheses: fields 0, 4, 5, 9, 10 and 14, each a field of its
-    // own. Any other field among the points is a number (checked below),
-    // so no parenthesis hides there.
+    // own, and so the brackets of the Valve form. Any other field among the
+    // points and axes is a number (checked below), so no parenthesis or
+    // bracket hides there.
     const Bits parens = bit(start(0)) | bit(start(4)) | bit(start(5)) |
                         bit(start(9)) | bit(start(10)) | bit(start(14));
     bool ok = window[start(0)] == '(' && window[start(4)] == ')' &&
               window[start(5)] == '(' && window[start(9)] == ')' &&
               window[start(10)] == '(' && window[start(14)] == ')';
-    ok &= none(parens & ~last);
+    Bits brackets{};
+    if (valve) {
+        brackets = bit(start(16)) | bit(start(21)) | bit(start(22)) | bit(start(27));
+        ok &= window[start(21)] == ']' && window[start(22)] == '[' &&
+              window[start(27)] == ']';
+    }
+    ok &= none((parens | brackets) & ~last);
 
     // The numbers, checked all at once: the nine coordinates and the
-    // eight fields after the texture, up to the next field or the end.
+    // fields after the texture, up to the field after the integers or the
+    // end.
     const unsigned texture = start(texture_field);
-    const unsigned numbers_end =
-        choose(fields > face_fields, start(face_fields), length);
+    const unsigned numbers_end = choose(fields > integers + 3, start(integers + 3), length);
     const Bits numbers = (below(texture) & ~parens) |
-                         (below(numbers_end) & ~below(start(texture_field + 1)));
+                         (below(numbers_end) & ~below(start(texture_field + 1)) & ~brackets);
     // Only digits, points and signs, and a sign only in front.
     ok &= none(text & numbers & ~(digit | dot | sign));
     ok &= none(sign & numbers & ~first);
@@ -448,39 +472,37 @@ FACETAB_INLINE bool read_classified(const char* window, const Classes& classes,
                             (to_previous(to_previous(digit)) & to_previous(text));
     ok &= none(first & numbers & ~near_digit);
     // The three integers have no point.
-    ok &= none(dot & numbers & ~below(start(texture_field + 6)));
+    ok &= none(dot & numbers & ~below(choose(has_integers, start(integers), length)));
 
     // Integers of up to 16 characters are read here, saturating; longer
     // ones, and floats past 8 characters, are left to the exact reader.
-    const unsigned content_length = field_length(space_words, start(texture_field + 6));
-    const unsigned surface_length = field_length(space_words, start(texture_field + 7));
-    ok &= content_length <= 16 && surface_length <= 16;
+    unsigned integer_lengths[3] = {};
+    if (has_integers) {
+        for (unsigned k = 0; k < 3; ++k) {
+            integer_lengths[k] = field_length(space_words, start(integers + k));
+            ok &= integer_lengths[k] <= 16;
+        }
+    }
     float floats[5] = {};
-    std::int32_t value = 0;
     if (all_numbers) {
         unsigned float_lengths[5];
         for (unsigned k = 0; k < 5; ++k) {
-            float_lengths[k] = field_length(space_words, start(texture_field + 1 + k));
+            float_lengths[k] = field_length(space_words, start(float_fields[k]));
             ok &= float_lengths[k] <= 8;
         }
         if (!ok) {
-            return false;
+            return FaceForm::none;
         }
         for (unsigned k = 0; k < 5; ++k) {
-            const ShortDecimal number = read_short_decimal(
-                window + start(texture_field + 1 + k), float_lengths[k]);
+            const ShortDecimal number =
+                read_short_decimal(window + start(float_fields[k]), float_lengths[k]);
             ok &= number.mantissa <= (std::uint32_t{1} << 24);
             floats[k] = exact_decimal_value(number.mantissa, number.fraction_digits,
                                             number.negative);
         }
-        const unsigned value_length = field_length(space_words, start(texture_field + 8));
-        ok &= value_length <= 16;
-        if (ok) {
-            value = int_of_digits(window + start(texture_field + 8), value_length);
-        }
     }
     if (!ok) {
-        return false;
+        return FaceForm::none;
     }
     face.texture = {window + texture, field_length(space_words, texture)};
     face.h_shift = floats[0];
@@ -488,11 +510,18 @@ FACETAB_INLINE bool read_classified(const char* window, const Classes& classes,
     face.rotate = floats[2];
     face.h_stretch = floats[3];
     face.v_stretch = floats[4];
-    face.content = int_of_digits(window + start(texture_field + 6), content_length);
-    face.surface = int_of_digits(window + start(texture_field + 7), surface_length);
-    face.value = value;
+    face.content = 0;
+    face.surface = 0;
+    face.value = 0;
+    if (has_integers) {
+        face.content = int_of_digits(window + start(integers), integer_lengths[0]);
+        face.surface = int_of_digits(window + start(integers + 1), integer_lengths[1]);
+        if (all_numbers) {
+            face.value = int_of_digits(window + start(integers + 2), integer_lengths[2]);
+        }
+    }
     face.quote_free = classes.quote_free;
-    return true;
+    return valve ? FaceForm::valve : has_integers ? FaceForm::standard : FaceForm::no_integers;
 }
 
 // What read_whole_line does once the window is classified.
@@ -509,9 +538,10 @@ FACETAB_INLINE WholeLine read_classified_line(const char* window, const Classes&
     result.starts_face = result.text_start < length && window[result.text_start] == '(';
     if (read != WholeLineRead::length_only && result.starts_face &&
         length < whole_line_limit) {
-        result.face_read = read == WholeLineRead::all_fields
-                               ? read_classified<true>(window, classes, length, face)
-                               : read_classified<false>(window, classes, length, face);
+        result.form = read == WholeLineRead::all_fields
+                          ? read_classified<true>(window, classes, length, face)
+                          : read_classified<false>(window, classes, length, face);
+        result.face_read = result.form != FaceForm::none;
     }
     return result;
 }
@@ -591,11 +621,11 @@ WholeLine read_whole_line(const char* window, WholeLineRead read,
     return fastest(window, read, face);
 }
 
-bool parse_whole_line(std::string_view line, FaceFields& face) noexcept
+FaceForm parse_whole_line(std::string_view line, FaceFields& face) noexcept
 {
     const std::size_t size = line.size();
     if (size > whole_line_limit) {
-        return false;
+        return FaceForm::none;
     }
     // A copy followed by blanks: a line feed inside the line is white
     // space here, not its end.
@@ -607,13 +637,15 @@ bool parse_whole_line(std::string_view line, FaceFields& face) noexcept
     Classes classes;
     classify(window, classes);
     FaceFields read;
-    if (!read_classified<true>(window, classes, static_cast<unsigned>(size), read)) {
-        return false;
+    const FaceForm form =
+        read_classified<true>(window, classes, static_cast<unsigned>(size), read);
+    if (form == FaceForm::none) {
+        return form;
     }
     read.texture = line.substr(static_cast<std::size_t>(read.texture.data() - window),
                                read.texture.size());
     face = read;
-    return true;
+    return form;
 }
 
 }  // namespace facetab

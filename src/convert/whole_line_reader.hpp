@@ -1,5 +1,6 @@
 // The whole-line reader: a face line in the layout editors write (each
-// field a separate run of non-space characters, every number plain),
+// field a separate run of non-space characters, every number plain), in
+// the standard form, without the three integers or in the Valve 220 form,
 // read in one pass over the whole line with its bytes sorted into classes
 // as bit masks. It decides only such lines; for any other it says "not
 // decided here" and the caller reads the line field by field.
@@ -32,6 +33,8 @@ struct WholeLine {
     // The face was read (only when asked for, and the line is shorter
     // than whole_line_limit); false means "not decided here".
     bool face_read;
+    // Its form, when it was read; FaceForm::none otherwise.
+    FaceForm form;
 };
 
 // How much of a face read_whole_line reads: nothing, the fields of the
@@ -47,8 +50,8 @@ WholeLine read_whole_line(const char* window, WholeLineRead read,
 
 // The whole-line reader on a line held on its own (`line` need not be
 // followed by anything): a line feed inside it is white space here.
-// False means "not decided here".
-bool parse_whole_line(std::string_view line, FaceFields& face) noexcept;
+// FaceForm::none means "not decided here".
+FaceForm parse_whole_line(std::string_view line, FaceFields& face) noexcept;
 
 // The builds read_whole_line chooses between, for the tests: the byte
 // classes found one byte at a time, 16 at a time with SSE2 and 32 at a

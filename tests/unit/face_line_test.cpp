@@ -205,6 +205,15 @@ TEST_P(FaceForms, ReadInTheirOwnForm)
     const facetab::FaceForm form = facetab::parse_face_line_any_form(GetParam().line, face);
     EXPECT_EQ(GetParam().form, form);
     EXPECT_EQ(GetParam().fields, fields_of(face));
+    // Without the texture numbers, the same form, texture and integers.
+    facetab::FaceFields checked;
+    EXPECT_EQ(form, facetab::parse_face_line_any_form(GetParam().line, checked, false));
+    if (form != facetab::FaceForm::none) {
+        EXPECT_EQ(face.texture, checked.texture);
+        EXPECT_EQ(face.content, checked.content);
+        EXPECT_EQ(face.surface, checked.surface);
+        EXPECT_EQ(face.value, checked.value);
+    }
     // The standard readers take the standard form and nothing else.
     facetab::FaceFields standard;
     EXPECT_EQ(GetParam().form == facetab::FaceForm::standard,

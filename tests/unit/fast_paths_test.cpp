@@ -30,6 +30,7 @@ using facetab::Cursor;
 using facetab::testing::Random;
 using facetab::testing::random_face_line;
 using facetab::testing::random_number;
+using facetab::testing::random_other_form_face_line;
 using facetab::testing::random_prefix;
 using facetab::testing::random_suffix;
 using facetab::testing::random_map;
@@ -192,35 +193,70 @@ TEST(FastPaths, TokensReadAsScanTokenReadsThem)
     }
 }
 
-// The face pattern read field by field with the exact scanf-rule readers
-// only: the definition the whole-line reader is held to.
-bool reference_face(std::string_view line, facetab::FaceFields& face)
+// A face line in any of its forms read field by field with the exact
+// scanf-rule readers only: the definition the faster readers are held to.
+using facetab::FaceForm;
+
+bool reference_bracketed(Cursor& cur, char open, char close, int count, float* last)
 {
-    Cursor cur(line);
-    float ignored = 0;
-    for (int point = 0; point < 3; ++point) {
-        facetab::skip_space(cur);
-        if (!facetab::scan_literal(cur, "(")) {
-            return false;
-        }
-        for (int axis = 0; axis < 3; ++axis) {
-            if (!facetab::scan_float(cur, ignored)) {
-                return false;
-            }
-        }
-        facetab::skip_space(cur);
-        if (!facetab::scan_literal(cur, ")")) {
+    facetab::skip_space(cur);
+    if (cur.at_end() || *cur.pos != open) {
+        return false;
+    }
+    ++cur.pos;
+    float value = 0;
+    for (int i = 0; i < count; ++i) {
+        if (!facetab::scan_float(cur, value)) {
             return false;
         }
     }
-    return facetab::scan_token(cur, face.texture) &&
-           facetab::scan_float(cur, face.h_shift) &&
-           facetab::scan_float(cur, face.v_shift) &&
-           facetab::scan_float(cur, face.rotate) &&
-           facetab::scan_float(cur, face.h_stretch) &&
-           facetab::scan_float(cur, face.v_stretch) &&
-           facetab::scan_int(cur, face.content) &&
-           facetab::scan_int(cur, face.surface) && facetab::scan_int(cur, face.value);
+    if (last != nullptr) {
+        *last = value;
+    }
+    facetab::skip_space(cur);
+    if (cur.at_end() || *cur.pos != close) {
+        return false;
+    }
+    ++cur.pos;
+    return true;
+}
+
+FaceForm reference_face(std::string_view line, facetab::FaceFields& face)
+{
+    Cursor cur(line);
+    for (int point = 0; point < 3; ++point) {
+        if (!reference_bracketed(cur, '(', ')', 3, nullptr)) {
+            return FaceForm::none;
+        }
+    }
+    if (!facetab::scan_token(cur, face.texture)) {
+        return FaceForm::none;
+    }
+    facetab::skip_space(cur);
+    const bool valve = !cur.at_end() && *cur.pos == '[';
+    if (valve ? !reference_bracketed(cur, '[', ']', 4, &face.h_shift) ||
+                    !reference_bracketed(cur, '[', ']', 4, &face.v_shift)
+              : !facetab::scan_float(cur, face.h_shift) ||
+                    !facetab::scan_float(cur, face.v_shift)) {
+        return FaceForm::none;
+    }
+    if (!facetab::scan_float(cur, face.rotate) || !facetab::scan_float(cur, face.h_stretch) ||
+        !facetab::scan_float(cur, face.v_stretch)) {
+        return FaceForm::none;
+    }
+    const Cursor after_numbers = cur;
+    if (facetab::scan_int(cur, face.content)) {
+        return facetab::scan_int(cur, face.surface) && facetab::scan_int(cur, face.value)
+                   ? (valve ? FaceForm::valve : FaceForm::standard)
+                   : FaceForm::none;
+    }
+    Cursor rest = after_numbers;
+    facetab::skip_space(rest);
+    if (!rest.at_end()) {
+        return FaceForm::none;
+    }
+    face.content = face.surface = face.value = 0;
+    return valve ? FaceForm::valve : FaceForm::no_integers;
 }
 
 void expect_same_face(const facetab::FaceFields& expected,
@@ -242,7 +278,7 @@ void expect_same_face(const facetab::FaceFields& expected,
 // its '\n' and by more map text, which must not change what is read. Every
 // build of the reader this processor runs, the scalar one included, must
 // read it alike.
-void expect_in_place_agrees(const std::string& line,
+void expect_in_place_agrees(const std::string& line, FaceForm expected_form,
                             const facetab::FaceFields* expected)
 {
     if (line.find('\n') != std::string::npos) {
@@ -274,12 +310,13 @@ void expect_in_place_agrees(const std::string& line,
             if (!found.face_read) {
                 facetab::FaceFields copy;
                 EXPECT_FALSE(read == facetab::WholeLineRead::all_fields &&
-                             facetab::parse_whole_line(line, copy))
+                             facetab::parse_whole_line(line, copy) != FaceForm::none)
                     << "the copy is read and the line in place is not: " << line;
                 continue;
             }
             ASSERT_NE(facetab::WholeLineRead::length_only, read) << line;
             ASSERT_NE(nullptr, expected) << "accepted a line that is no face: " << line;
+            EXPECT_EQ(expected_form, found.form) << line;
             EXPECT_EQ(expected->texture.data() - line.data(),
                       face.texture.data() - block.data())
                 << line;
@@ -300,26 +337,35 @@ void expect_in_place_agrees(const std::string& line,
     }
 }
 
-// Both the whole-line reader (when it decides) and the complete face
-// reader must agree with the reference on `line`.
+// The whole-line reader (when it decides), in place and on a copy, the
+// standard face reader and the reader of every form must agree with the
+// reference on `line`.
 void expect_face_agrees(const std::string& line)
 {
     facetab::FaceFields expected;
-    const bool expected_ok = reference_face(line, expected);
+    const FaceForm expected_form = reference_face(line, expected);
+    const bool is_face = expected_form != FaceForm::none;
     facetab::FaceFields plain;
-    if (facetab::parse_whole_line(line, plain)) {
-        ASSERT_TRUE(expected_ok) << "accepted a line that is no face: " << line;
+    const FaceForm plain_form = facetab::parse_whole_line(line, plain);
+    if (plain_form != FaceForm::none) {
+        ASSERT_EQ(expected_form, plain_form) << line;
         expect_same_face(expected, plain, line);
         // Only a line free of ',' and '"' may skip the quoting test.
         EXPECT_EQ(line.find_first_of(",\"") == std::string::npos, plain.quote_free)
             << line;
     }
     facetab::FaceFields face;
-    ASSERT_EQ(expected_ok, facetab::parse_face_line(line, face)) << line;
-    if (expected_ok) {
+    ASSERT_EQ(expected_form == FaceForm::standard, facetab::parse_face_line(line, face))
+        << line;
+    if (expected_form == FaceForm::standard) {
         expect_same_face(expected, face, line);
     }
-    expect_in_place_agrees(line, expected_ok ? &expected : nullptr);
+    facetab::FaceFields any;
+    ASSERT_EQ(expected_form, facetab::parse_face_line_any_form(line, any)) << line;
+    if (is_face) {
+        expect_same_face(expected, any, line);
+    }
+    expect_in_place_agrees(line, expected_form, is_face ? &expected : nullptr);
 }
 
 TEST(FastPaths, FaceLinesReadAsTheFieldByFieldReaderReadsThem)
@@ -354,6 +400,24 @@ TEST(FastPaths, FaceLinesReadAsTheFieldByFieldReaderReadsThem)
         "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) t 0 0 0 1 1 0 0 .5",
         "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 1 1 0 0 0",
         "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) tex [ 1 0 0 0 ] [ 0 1 0 0 ] 0 1 1",
+        // The other forms `all` reads, and lines just outside them.
+        "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) tex [ 1 0 0 16 ] [ 0 -1 0 -8 ] 90 0.5 0.5 0 16 0",
+        "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) tex [ 1 0 0 16 ] [ 0 -1 0 -8 ] 90 0.5 0.5 0 16 0 x",
+        "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) tex [ 1 0 0 16 ] [ 0 -1 0 -8 ] 90 0.5 0.5 0 16",
+        "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) tex [ 1 0 0 16 ] [ 0 -1 0 -8 ] 90 0.5 0.5 1",
+        "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) tex [ 1 0 0 16 ] [ 0 -1 0 -8 ] 90 0.5 0.5 1.5 2 3",
+        "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) tex [ 1 0 0 16 ] ( 0 -1 0 -8 ) 90 0.5 0.5",
+        "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) tex [ 1 0 0 16 [ 0 -1 0 -8 ] ] 90 0.5 0.5",
+        "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) tex ] 1 0 0 16 [ [ 0 -1 0 -8 ] 90 0.5 0.5",
+        "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) tex [ 1 0 0 1.5.5 ] [ 0 -1 0 -8 ] 90 0.5 0.5",
+        "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) tex [1 0 0 16] [0 -1 0 -8] 90 0.5 0.5",
+        "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) tex [ 1 0 0 16 ] [ 0 -1 0 -8 ] 90 0.5 0.5 \t ",
+        "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) tex [ 1 0 0 16 ] [ 0 -1 0 -8 ] 90 0.5 123456789",
+        "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) tex 0 0 0 1 1",
+        "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) tex 0 0 0 1 1 ",
+        "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) tex 0 0 0 1 1 x",
+        "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) tex 0 0 0 1 1.5.5",
+        "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) [ 0 0 0 1 1",
         "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) a\"b 0 0 0 1 1 0 0 0",
         "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) a,b 0 0 0 1 1 0 0 0",
         "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) t 0 0 0 1 1 0 0 0 \"classname\" \"x\"",
@@ -394,6 +458,7 @@ TEST(FastPaths, RandomFaceLinesReadAsTheFieldByFieldReaderReadsThem)
     Random random(4242);
     for (int i = 0; i < 30000 && !HasFailure(); ++i) {
         expect_face_agrees(random_face_line(random));
+        expect_face_agrees(random_other_form_face_line(random));
     }
 }
 
