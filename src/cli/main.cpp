@@ -1,6 +1,10 @@
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
 #include "file_run.hpp"
+#include "help.hpp"
 #include "pattern_run.hpp"
 #include "run_options.hpp"
 
@@ -16,6 +20,16 @@ int _dowildcard = 0;
 
 int main(int argc, char* argv[])
 {
+    switch (facetab::info_request(argc, argv)) {
+    case facetab::InfoRequest::help:
+        std::fputs(facetab::help_text().c_str(), stdout);
+        return 0;
+    case facetab::InfoRequest::version:
+        std::fputs(facetab::version_text().c_str(), stdout);
+        return 0;
+    case facetab::InfoRequest::none:
+        break;
+    }
     if (!facetab::argument_count_ok(argc, argv)) {
         std::fwrite(facetab::usage_text.data(), 1, facetab::usage_text.size(),
                     stdout);
@@ -23,6 +37,12 @@ int main(int argc, char* argv[])
     }
     const facetab::RunOptions options =
         facetab::parse_run_options(argc, argv);
+    for (const std::string_view word : options.ignored) {
+        std::error_code error;
+        const bool names_a_file = std::filesystem::exists(std::string(word), error);
+        std::fprintf(stderr, "%s\n",
+                     facetab::ignored_word_warning(word, names_a_file).c_str());
+    }
     if (facetab::has_wildcard(argv[1])) {
         return facetab::run_pattern(argv[1], options);
     }

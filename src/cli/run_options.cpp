@@ -34,7 +34,7 @@ bool argument_count_ok(int argc, const char* const* argv) noexcept
     return true;
 }
 
-RunOptions parse_run_options(int argc, const char* const* argv) noexcept
+RunOptions parse_run_options(int argc, const char* const* argv)
 {
     RunOptions options;
     // argv[1] is the file name or pattern, never an option word.
@@ -46,9 +46,22 @@ RunOptions parse_run_options(int argc, const char* const* argv) noexcept
             options.convert.hex = true;
         } else if (word == "all") {
             options.convert.all = true;
+        } else {
+            options.ignored.push_back(word);
         }
     }
     return options;
+}
+
+std::string ignored_word_warning(std::string_view word, bool names_a_file)
+{
+    std::string warning = "Warning: ignoring \"";
+    warning += word;
+    warning += "\": not an option word (full, hex, all)";
+    if (names_a_file) {
+        warning += "; to convert several maps, quote a pattern: facetab '*.map'";
+    }
+    return warning;
 }
 
 }  // namespace facetab

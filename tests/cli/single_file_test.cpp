@@ -45,6 +45,7 @@ TEST(SingleFile, WrongArgumentCountPrintsUsage)
 struct LayoutCase {
     std::vector<std::string> options;
     std::string csv;
+    std::string err = "";  // the warnings for ignored words
 };
 
 TEST(SingleFile, WritesTheLayoutTheOptionsChoose)
@@ -55,7 +56,8 @@ TEST(SingleFile, WritesTheLayoutTheOptionsChoose)
                 "worldspawn,0,base/floor,0,0", "func_wall,3,sky1,Sky,Solid"})},
         {{"FULL"},
          lines({"classname,brush,texture,surf,content",
-                "worldspawn,0,base/floor,0,0", "func_wall,3,sky1,Sky,Solid"})},
+                "worldspawn,0,base/floor,0,0", "func_wall,3,sky1,Sky,Solid"}),
+         "Warning: ignoring \"FULL\": not an option word (full, hex, all)\n"},
         {{"full"},
          lines({"classname,brush,texture,h_shift,v_shift,rotate,h_stretch,"
                 "v_stretch,surf,content,value",
@@ -66,7 +68,8 @@ TEST(SingleFile, WritesTheLayoutTheOptionsChoose)
                 "worldspawn,0,base/floor,0x0,0x0", "func_wall,3,sky1,0x4,0x1"})},
         {{"hex", "junk"},
          lines({"classname,brush,texture,surf_hex,content_hex",
-                "worldspawn,0,base/floor,0x0,0x0", "func_wall,3,sky1,0x4,0x1"})},
+                "worldspawn,0,base/floor,0x0,0x0", "func_wall,3,sky1,0x4,0x1"}),
+         "Warning: ignoring \"junk\": not an option word (full, hex, all)\n"},
         {{"hex", "full"},
          lines({"classname,brush,texture,h_shift,v_shift,rotate,h_stretch,"
                 "v_stretch,surf_hex,content_hex,value",
@@ -89,7 +92,7 @@ TEST(SingleFile, WritesTheLayoutTheOptionsChoose)
         EXPECT_EQ("Processing: level.map\n"
                   "File processing complete. Output saved to: level.csv\n",
                   result.out);
-        EXPECT_EQ("", result.err);
+        EXPECT_EQ(c.err, result.err);
         EXPECT_EQ(c.csv, read_file(dir / "level.csv"));
         EXPECT_EQ("level.csv\nlevel.map\n", list_dir(dir.path()));
     }

@@ -47,6 +47,14 @@ TEST(RunOptions, WordsAreExactAndOrderFree)
     }
 }
 
+TEST(RunOptions, IgnoredWordsAreListedInOrder)
+{
+    const auto options = parse({"a.map", "b.map", "full", "FULL", "b.map"});
+    const std::vector<std::string_view> expected = {"b.map", "FULL", "b.map"};
+    EXPECT_EQ(expected, options.ignored);
+    EXPECT_TRUE(parse({"a.map", "all", "hex"}).ignored.empty());
+}
+
 TEST(RunOptions, ArgumentCount)
 {
     struct Case {

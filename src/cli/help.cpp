@@ -1,0 +1,70 @@
+#include "help.hpp"
+
+#include <string_view>
+
+#include "csv_layouts.hpp"
+
+#ifndef FACETAB_VERSION
+#error "FACETAB_VERSION comes from the project version in CMakeLists.txt"
+#endif
+
+namespace facetab {
+
+InfoRequest info_request(int argc, const char* const* argv) noexcept
+{
+    if (argc != 2) {
+        return InfoRequest::none;
+    }
+    const std::string_view word = argv[1];
+    if (word == "--help" || word == "-h") {
+        return InfoRequest::help;
+    }
+    return word == "--version" ? InfoRequest::version : InfoRequest::none;
+}
+
+std::string help_text()
+{
+    std::string text =
+        "facetab " FACETAB_VERSION
+        ": converts Quake II family brush map files (.map) into CSV tables,\n"
+        "one row per brush face: entity class, brush number, texture and flags.\n"
+        "\n"
+        "Usage: facetab <filename or pattern> [full] [hex] [all]\n"
+        "       facetab --help | -h | --version\n"
+        "\n"
+        "Option words (exact, lower-case, in any order):\n"
+        "  full  also write the texture shift, rotation, stretch and face value\n"
+        "  hex   write the surface and content flags as hex numbers, not names\n"
+        "  all   convert every face: brushes without a marker comment, faces\n"
+        "        without the three trailing integers, and Valve 220 faces\n"
+        "\n"
+        "Files and patterns:\n"
+        "  level.map is written to level.csv beside it; other names get .csv\n"
+        "  appended. A first argument holding '*' is a pattern: every file it\n"
+        "  matches is converted. Quote it in POSIX shells, facetab '*.map', or\n"
+        "  the shell expands it first.\n"
+        "\n"
+        "Layouts (the header line of each CSV):\n";
+    constexpr std::string_view words[] = {"(none)", "full", "hex", "full hex"};
+    for (std::size_t i = 0; i < every_layout.size(); ++i) {
+        text += "  ";
+        text += words[i];
+        text.append(10 - words[i].size(), ' ');
+        text += header_line(every_layout[i].options);
+        text += '\n';
+    }
+    text +=
+        "\n"
+        "Exit status:\n"
+        "  0  every file was converted\n"
+        "  1  wrong arguments (the usage text is printed), a file was not\n"
+        "     converted, or a pattern matched nothing\n";
+    return text;
+}
+
+std::string version_text()
+{
+    return "facetab " FACETAB_VERSION "\n";
+}
+
+}  // namespace facetab

@@ -1,0 +1,117 @@
+// What the tool says about itself, and about words it ignores.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli_harness.hpp"
+#include "temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace facetab::testing;
+
+const std::string help =
+    "facetab 1.0: converts Quake II family brush map files (.map) into CSV tables,\n"
+    "one row per brush face: entity class, brush number, texture and flags.\n"
+    "\n"
+    "Usage: facetab <filename or pattern> [full] [hex] [all]\n"
+    "       facetab --help | -h | --version\n"
+    "\n"
+    "Option words (exact, lower-case, in any order):\n"
+    "  full  also write the texture shift, rotation, stretch and face value\n"
+    "  hex   write the surface and content flags as hex numbers, not names\n"
+    "  all   convert every face: brushes without a marker comment, faces\n"
+    "        without the three trailing integers, and Valve 220 faces\n"
+    "\n"
+    "Files and patterns:\n"
+    "  level.map is written to level.csv beside it; other names get .csv\n"
+    "  appended. A first argument holding '*' is a pattern: every file it\n"
+    "  matches is converted. Quote it in POSIX shells, facetab '*.map', or\n"
+    "  the shell expands it first.\n"
+    "\n"
+    "Layouts (the header line of each CSV):\n"
+    "  (none)    classname,brush,texture,surf,content\n"
+    "  full      classname,brush,texture,h_shift,v_shift,rotate,h_stretch,v_stretch,surf,"
+    "content,value\n"
+    "  hex       classname,brush,texture,surf_hex,content_hex\n"
+    "  full hex  classname,brush,texture,h_shift,v_shift,rotate,h_stretch,v_stretch,surf_hex,"
+    "content_hex,value\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every file was converted\n"
+    "  1  wrong arguments (the usage text is printed), a file was not\n"
+    "     converted, or a pattern matched nothing\n";
+
+const std::string map = "// brush 1\n{\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1 1 0 0 0\n}\n";
+
+TEST(Help, HelpAndVersionAsTheOnlyArgument)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"--help", help},
+        {"-h", help},
+        {"--version", "facetab 1.0\n"},
+    };
+    for (const auto& [word, text] : cases) {
+        SCOPED_TRACE(word);
+        TempDir dir;
+        const auto result = facetab_in(dir, {word});
+        EXPECT_EQ(0, result.status);
+        EXPECT_EQ(text, result.out);
+        EXPECT_EQ("", result.err);
+        EXPECT_EQ("", list_dir(dir.path()));
+    }
+}
+
+TEST(Help, AMapOfSuchANameIsConvertedByItsPath)
+{
+    TempDir dir;
+    write_file(dir / "--help", map);
+    const auto result = facetab_in(dir, {"./--help"});
+    EXPECT_EQ(0, result.status);
+    EXPECT_EQ("Processing: ./--help\nFile processing complete. Output saved to: ./--help.csv\n",
+              result.out);
+    EXPECT_EQ("--help\n--help.csv\n", list_dir(dir.path()));
+    // With anything after it, --help is a file name like any other.
+    const auto with_option = facetab_in(dir, {"--help", "hex"});
+    EXPECT_EQ(0, with_option.status);
+    EXPECT_EQ("Processing: --help\nFile processing complete. Output saved to: --help.csv\n",
+              with_option.out);
+}
+
+TEST(Help, EachIgnoredWordIsWarnedOf)
+{
+    TempDir dir;
+    write_file(dir / "a.map", map);
+    write_file(dir / "b.map", map);
+    const auto result = facetab_in(dir, {"a.map", "b.map", "FULL"});
+    EXPECT_EQ(0, result.status);
+    EXPECT_EQ("Processing: a.map\nFile processing complete. Output saved to: a.csv\n",
+              result.out);
+    EXPECT_EQ("Warning: ignoring \"b.map\": not an option word (full, hex, all); to convert "
+              "several maps, quote a pattern: facetab '*.map'\n"
+              "Warning: ignoring \"FULL\": not an option word (full, hex, all)\n",
+              result.err);
+    EXPECT_EQ("a.csv\na.map\nb.map\n", list_dir(dir.path()));
+}
+
+TEST(Help, WrongArgumentCountStillPrintsTheUsageText)
+{
+    TempDir dir;
+    const auto result = facetab_in(dir, {"--help", "a", "b", "c"});
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ("Facetab v1.0 by TOLVO\n"
+              "Convert only brushes of map file to csv\n"
+              "Does not work on 220 valve maps. Works best on KpRadiant maps.\n"
+              "\n"
+              "full: show everything from surface brushes, no coordinates\n"
+              "hex:  show hex values instead of flags\n"
+              "\n"
+              "Usage: facetab <filename or pattern> [full] [hex]\n",
+              result.out);
+    EXPECT_EQ("", result.err);
+}
+
+}  // namespace
