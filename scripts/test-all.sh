@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: native unit and end-to-end tests,
-# the Windows build and its tests under Wine, a bounded fuzzing run, a
-# benchmark smoke run, and the suite again under the sanitizers. Installs what a fresh
+# the Windows build and its tests under Wine, the install and both
+# packages, a bounded fuzzing run, a benchmark smoke run, and the suite
+# again under the sanitizers. Installs what a fresh
 # Debian or Ubuntu machine lacks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,6 +29,9 @@ trap stop_wineserver EXIT
 cmake --preset windows "${CMAKE_CHECKED[@]}"
 cmake --build --preset windows -j "$JOBS"
 ctest --preset windows -j "$JOBS"
+
+echo "== packages: install, .deb and Windows .zip"
+bash scripts/check-packages.sh
 
 echo "== fuzzing"
 bash scripts/fuzz.sh

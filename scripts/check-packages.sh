@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Builds the two packages and checks them as a user would meet them:
+#   - the install into a throw-away prefix: a working binary, a man page
+#     that lints clean and that man -l renders, the bash completion;
+#   - the .deb of the native build, unpacked with dpkg-deb -x into a
+#     throw-away directory, its binary run on the sample map;
+#   - the .zip of the Windows build, listed, its facetab.exe run under Wine
+#     on the sample map.
+# The Windows part is left out with --native-only.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/common.sh
+
+need_packages cmake g++ make dpkg-dev mandoc man-db groff-base
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Runs a facetab binary ("$2" and on) on a copy of the sample map and
+# checks the CSV against the file "$1".
+convert_sample() {
+    local expected=$1 dir
+    shift
+    dir=$(mktemp -d "$work/sample.XXXXXX")
+    cp examples/sample.map "$dir/"
+    (cd "$dir" && "$@" sample.map full hex)
+    cmp "$dir/sample.csv" "$expected"
+}
+
+echo "== native build, install into a throw-away prefix"
+cmake --preset default "${CMAKE_CHECKED[@]}" >/dev/null
+cmake --build --preset default -j "$JOBS" --target facetab
+mkdir "$work/expected"
+cp examples/sample.map "$work/expected/"
+(cd "$work/expected" && "$OLDPWD/build/default/facetab" sample.map full hex >/dev/null)
+mv "$work/expected/sample.csv" "$work/expected.csv"
+cmake --install build/default --prefix "$work/prefix" >/dev/null
+"$work/prefix/bin/facetab" --version
+mandoc -Tlint -W warning "$work/prefix/share/man/man1/facetab.1"
+MANWIDTH=80 man -l "$work/prefix/share/man/man1/facetab.1" 2>&1 >"$work/man.txt" |
+    { ! grep . ; }
+grep -q "^NAME" "$work/man.txt" && grep -q "EXIT STATUS" "$work/man.txt"
+test -f "$work/prefix/share/doc/facetab/README.md"
+test -f "$work/prefix/share/doc/facetab/LICENSE"
+completions=$(bash -c 'source "$1"; COMP_WORDS=(facetab a.map f); COMP_CWORD=2; _facetab;
+                       echo "${COMPREPLY[*]}"' _ "$work/prefix/share/bash-completion/completions/facetab")
+test "$completions" = "full"
+convert_sample "$work/expected.csv" "$work/prefix/bin/facetab" >/dev/null
+echo "install: binary, man page, completion and documents in place"
+
+echo "== .deb"
+cpack --preset default >/dev/null
+deb=$(ls build/default/facetab_*.deb)
+dpkg-deb --info "$deb" | sed -n 's/^ \(Package\|Version\|Depends\):/  \1:/p'
+dpkg-deb --contents "$deb" | awk '{print "  " $6}'
+dpkg-deb -x "$deb" "$work/deb"
+convert_sample "$work/expected.csv" "$work/deb/usr/bin/facetab" >/dev/null
+echo "$deb: unpacked, converts the sample map"
+
+if [ "${1:-}" = "--native-only" ]; then
+    exit 0
+fi
+
+echo "== Windows .zip"
+need_packages g++-mingw-w64-x86-64-posix wine64
+cmake --preset windows "${CMAKE_CHECKED[@]}" >/dev/null
+cmake --build --preset windows -j "$JOBS" --target facetab
+cpack --preset windows >/dev/null
+zip=$(ls build/windows/facetab-*-windows-x86_64.zip)
+cmake -E tar tf "$zip" | sed 's/^/  /'
+mkdir "$work/zip"
+(cd "$work/zip" && cmake -E tar xf "$OLDPWD/$zip")
+for file in facetab.exe README.md LICENSE; do
+    test -f "$work/zip/$file"
+done
+# The same rows, with the CR LF line ends of Windows.
+sed 's/$/\r/' "$work/expected.csv" >"$work/expected-crlf.csv"
+FACETAB_WINEPREFIX=$PWD/build/windows/wineprefix \
+    convert_sample "$work/expected-crlf.csv" "$PWD/cmake/wine-emulator.sh" \
+    "$work/zip/facetab.exe" >/dev/null
+echo "$zip: holds facetab.exe, README.md and LICENSE; its facetab.exe converts the sample map"
