@@ -151,6 +151,14 @@ std::string_view without_carriage_return(std::string_view line) noexcept
 // '(' and the line is dropped. The whole-line reader tells whether the
 // line holds a quote at all, which spares the look for the key on nearly
 // every line.
+inline void add_row(const FaceFields& face, std::int32_t brush, BrushContext& context,
+                    ScanOutput& out, const ConvertOptions& options, std::string_view newline)
+{
+    const std::string_view prefix = row_prefix(context, brush);
+    char* const row = out.rows.room(face_row_bound(prefix.size(), face, newline.size()));
+    out.rows.keep_until(write_face_row(row, prefix, face, options, newline));
+}
+
 void take_face(FaceForm form, const FaceFields& face, std::string_view text,
                BrushContext& context, ScanOutput& out, const ConvertOptions& options,
                std::string_view newline)
@@ -158,15 +166,18 @@ void take_face(FaceForm form, const FaceFields& face, std::string_view text,
     if (form != FaceForm::none && !face.quote_free && holds_classname_key(text)) {
         form = FaceForm::none;
     }
+    // Nearly every face: a standard one in a marked brush, a row under
+    // either rules.
     const bool standard_row = context.in_brush && form == FaceForm::standard;
-    const bool all_row = context.depth == 2 ? form != FaceForm::none : standard_row;
-    if (options.all ? all_row : standard_row) {
-        // An unmarked brush is numbered by its place in its entity.
-        const std::int32_t brush =
-            context.in_brush ? context.brush : context.entity_brushes - 1;
-        const std::string_view prefix = row_prefix(context, brush);
-        char* const row = out.rows.room(face_row_bound(prefix.size(), face, newline.size()));
-        out.rows.keep_until(write_face_row(row, prefix, face, options, newline));
+    if (standard_row) {
+        add_row(face, context.brush, context, out, options, newline);
+        return;
+    }
+    const bool all_row = context.depth == 2 && form != FaceForm::none;
+    if (options.all && all_row) {
+        // A brush without a marker is numbered by its place in its entity.
+        add_row(face, context.in_brush ? context.brush : context.entity_brushes - 1, context,
+                out, options, newline);
         return;
     }
     out.faces.passed_over += all_row ? 1 : 0;
@@ -322,6 +333,10 @@ void MapScanner::feed(std::string_view block)
                 const std::string_view text = whole.substr(line.text_start);
                 if (!line.starts_face) {
                     scan_line(whole);
+                } else if (line.face_read && line.form == FaceForm::standard &&
+                           context_.in_brush && face.quote_free) {
+                    // Nearly every line of a map.
+                    add_row(face, context_.brush, context_, out_, options_, newline_);
                 } else if (line.face_read) {
                     take_face(line.form, face, text, context_, out_, options_, newline_);
                 } else {

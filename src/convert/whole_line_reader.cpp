@@ -404,9 +404,36 @@ inline unsigned field_length(const SpaceWords& space, unsigned at) noexcept
 // fields go to `face`. Without `all_numbers` only the texture, content and
 // surface are read: the other numbers are checked, which is all the short
 // layouts need. FaceForm::none means "not decided here".
+template <bool all_numbers, bool valve>
+FACETAB_INLINE FaceForm read_classified_form(const char* window, const Classes& classes,
+                                             unsigned length, const std::uint8_t* starts,
+                                             unsigned fields, FaceFields& face) noexcept;
+
 template <bool all_numbers>
 FACETAB_INLINE FaceForm read_classified(const char* window, const Classes& classes,
                                         unsigned length, FaceFields& face) noexcept
+{
+    const Bits text = ~(classes.space | ~below(length));
+    const Bits first = text & ~to_next(text);
+    std::uint8_t starts[whole_line_limit + 8];
+    const unsigned fields = offsets_of(first, starts);
+    if (fields < standard_integers) {
+        return FaceForm::none;
+    }
+    // The form: a '[' after the texture starts the Valve 220 axes. Each
+    // form is read by a build of its own, its field numbers fixed.
+    if (window[starts[texture_field + 1]] == '[') {
+        return read_classified_form<all_numbers, true>(window, classes, length, starts,
+                                                       fields, face);
+    }
+    return read_classified_form<all_numbers, false>(window, classes, length, starts, fields,
+                                                    face);
+}
+
+template <bool all_numbers, bool valve>
+FACETAB_INLINE FaceForm read_classified_form(const char* window, const Classes& classes,
+                                             unsigned length, const std::uint8_t* starts,
+                                             unsigned fields, FaceFields& face) noexcept
 {
     const Bits line = below(length);
     const Bits space = classes.space | ~line;
@@ -418,22 +445,15 @@ FACETAB_INLINE FaceForm read_classified(const char* window, const Classes& class
     const Bits last = text & ~to_previous(text);
     const SpaceWords space_words(space);
 
-    std::uint8_t starts[whole_line_limit + 8];
-    const unsigned fields = offsets_of(first, starts);
-    if (fields < standard_integers) {
-        return FaceForm::none;
-    }
     const auto start = [&](unsigned field) { return starts[field]; };
-    // The form: a '[' after the texture starts the Valve 220 axes. The
-    // integers are there, and then anything may follow them, or they are
-    // not, and then nothing follows the last float.
-    const bool valve = window[start(texture_field + 1)] == '[';
-    const unsigned integers = valve ? valve_integers : standard_integers;
+    // The integers are there, and then anything may follow them, or they
+    // are not, and then nothing follows the last float.
+    constexpr unsigned integers = valve ? valve_integers : standard_integers;
     const bool has_integers = fields >= integers + 3;
     if (!has_integers && fields != integers) {
         return FaceForm::none;
     }
-    const unsigned* const float_fields = valve ? valve_floats : standard_floats;
+    constexpr const unsigned* float_fields = valve ? valve_floats : standard_floats;
     // The parentheses: fields 0, 4, 5, 9, 10 and 14, each a field of its
     // own, and so the brackets of the Valve form. Any other field among the
     // points and axes is a number (checked below), so no parenthesis or
@@ -444,7 +464,7 @@ FACETAB_INLINE FaceForm read_classified(const char* window, const Classes& class
               window[start(5)] == '(' && window[start(9)] == ')' &&
               window[start(10)] == '(' && window[start(14)] == ')';
     Bits brackets{};
-    if (valve) {
+    if constexpr (valve) {
         brackets = bit(start(16)) | bit(start(21)) | bit(start(22)) | bit(start(27));
         ok &= window[start(21)] == ']' && window[start(22)] == '[' &&
               window[start(27)] == ']';
@@ -478,7 +498,8 @@ FACETAB_INLINE FaceForm read_classified(const char* window, const Classes& class
     // ones, and floats past 8 characters, are left to the exact reader.
     unsigned integer_lengths[3] = {};
     if (has_integers) {
-        for (unsigned k = 0; k < 3; ++k) {
+        // The value only where the row shows it.
+        for (unsigned k = 0; k < (all_numbers ? 3u : 2u); ++k) {
             integer_lengths[k] = field_length(space_words, start(integers + k));
             ok &= integer_lengths[k] <= 16;
         }
