@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "console.hpp"
 #include "map_file.hpp"
 #include "output_name.hpp"
 
@@ -15,7 +16,7 @@ void print_notes(const FaceCounts& faces)
     if (faces.passed_over == 0 && faces.primitives == 0) {
         return;
     }
-    std::fflush(stdout);
+    flush_standard_output();
     if (faces.passed_over == 1) {
         std::fputs("Note: 1 face was not converted (Valve 220 form, no trailing integers, "
                    "or no brush marker); add the word all to convert it.\n",
@@ -46,9 +47,7 @@ bool run_file(const std::string& path, const RunOptions& options)
     const std::string csv = output_name(path);
     const ConvertResult result = convert_map_file(path, csv, options.convert);
     if (!result) {
-        // Standard output first, so that the two streams read in the order
-        // the messages were made.
-        std::fflush(stdout);
+        flush_standard_output();
         std::fprintf(stderr, "%s\n", result.message().c_str());
         return false;
     }

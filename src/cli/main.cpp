@@ -3,8 +3,12 @@
 #include <string>
 #include <system_error>
 
+#include <cstring>
+
+#include "console.hpp"
 #include "file_run.hpp"
 #include "help.hpp"
+#include "interrupts.hpp"
 #include "pattern_run.hpp"
 #include "run_options.hpp"
 
@@ -18,7 +22,33 @@ int _dowildcard = 0;
 }
 #endif
 
+namespace {
+
+// What was printed must have arrived: standard output is flushed and
+// checked at the end, as the standard tools do, and a failure is an error
+// whatever the conversions did.
+int checked_exit(int status)
+{
+    if (const int reason = facetab::standard_output_error()) {
+        std::fprintf(stderr, "Error writing standard output: %s\n", std::strerror(reason));
+        return 1;
+    }
+    return status;
+}
+
+int run(int argc, char* argv[]);
+
+}  // namespace
+
 int main(int argc, char* argv[])
+{
+    facetab::prepare_for_interrupts();
+    return checked_exit(run(argc, argv));
+}
+
+namespace {
+
+int run(int argc, char* argv[])
 {
     switch (facetab::info_request(argc, argv)) {
     case facetab::InfoRequest::help:
@@ -48,3 +78,5 @@ int main(int argc, char* argv[])
     }
     return facetab::run_file(argv[1], options) ? 0 : 1;
 }
+
+}  // namespace

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -28,38 +29,20 @@ std::error_code last_error() noexcept
     return {errno, std::generic_category()};
 }
 
-// The CSV under construction: a fresh file beside the target, removed
-// unless it is moved into place.
+// The CSV under construction: a new file in the target's directory,
+// removed unless it is given the target's name.
 class PendingOutput {
 public:
     explicit PendingOutput(const std::string& target) : target_(target) {}
     PendingOutput(const PendingOutput&) = delete;
     PendingOutput& operator=(const PendingOutput&) = delete;
-    ~PendingOutput() { discard(); }
+    ~PendingOutput() { discard_pending_file(pending_); }
 
-    bool open(std::error_code& error)
-    {
-        // Never reuse a name that exists: it may be someone else's file.
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            path_ = target_ + (attempt == 0 ? std::string()
-                                            : "." + std::to_string(attempt)) +
-                    ".tmp";
-            file_ = create_new_file(path_, error);
-            if (file_ != nullptr) {
-                return true;
-            }
-            if (error != std::errc::file_exists) {
-                break;
-            }
-        }
-        path_.clear();
-        return false;
-    }
+    bool open(std::error_code& error) { return open_pending_file(target_, pending_, error); }
 
     bool write(std::string_view bytes, std::error_code& error)
     {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) !=
-            bytes.size()) {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), pending_.file) != bytes.size()) {
             error = last_error();
             return false;
         }
@@ -79,7 +62,7 @@ public:
             return true;
         }
         unstored_ = 0;
-        return start_storing(file_, error);
+        return start_storing(pending_.file, error);
     }
 
     bool commit(std::error_code& error)
@@ -87,41 +70,20 @@ public:
         // A write that failed earlier leaves its mark on the stream even
         // when the flush now succeeds.
         errno = 0;
-        const bool flushed = std::fflush(file_) == 0 && std::ferror(file_) == 0;
-        if (!flushed) {
+        if (std::fflush(pending_.file) != 0 || std::ferror(pending_.file) != 0) {
             error = last_error();
             if (!error) {
                 error = std::make_error_code(std::errc::io_error);
             }
-        }
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        if (flushed && !closed) {
-            error = last_error();
-        }
-        if (!flushed || !closed || !replace_file(path_, target_, error)) {
+            discard_pending_file(pending_);
             return false;
         }
-        path_.clear();
-        return true;
+        return commit_pending_file(pending_, target_, error);
     }
 
 private:
-    void discard() noexcept
-    {
-        if (file_ != nullptr) {
-            std::fclose(file_);
-            file_ = nullptr;
-        }
-        if (!path_.empty()) {
-            std::remove(path_.c_str());
-            path_.clear();
-        }
-    }
-
     std::string target_;
-    std::string path_;
-    std::FILE* file_ = nullptr;
+    PendingFile pending_;
     std::size_t unstored_ = 0;
 };
 
@@ -150,6 +112,9 @@ StreamResult convert_stream(std::FILE* in, PendingOutput& out,
     };
     return convert_map_stream(read, write, options, native_newline, shape);
 }
+
+ConvertResult convert_file(const std::string& in_path, const std::string& out_path,
+                           const ConvertOptions& options, const StreamShape& shape);
 
 }  // namespace
 
@@ -180,6 +145,21 @@ ConvertResult convert_map_file(const std::string& in_path,
                                const ConvertOptions& options,
                                const StreamShape& shape)
 {
+    try {
+        return convert_file(in_path, out_path, options, shape);
+    } catch (const std::bad_alloc&) {
+        // A line longer than the memory there is, for one: the temporary
+        // file is gone with the unwinding, and a pattern run goes on.
+        return {ConvertFailure::reading_input,
+                std::make_error_code(std::errc::not_enough_memory), {}};
+    }
+}
+
+namespace {
+
+ConvertResult convert_file(const std::string& in_path, const std::string& out_path,
+                           const ConvertOptions& options, const StreamShape& shape)
+{
     errno = 0;
     const FilePtr in(std::fopen(in_path.c_str(), "rb"));
     if (!in) {
@@ -207,5 +187,7 @@ ConvertResult convert_map_file(const std::string& in_path,
     }
     return {ConvertFailure::none, {}, streamed.faces};
 }
+
+}  // namespace
 
 }  // namespace facetab

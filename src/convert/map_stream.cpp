@@ -1,6 +1,8 @@
 #include "map_stream.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <new>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -107,15 +109,15 @@ public:
     }
 
     // Waits until every chunk handed on is written, or passed over after a
-    // failed write; false, with the error, when a write failed. `faces`
-    // gets the counts of all chunks written.
-    bool finish(std::error_code& error, FaceCounts& faces)
+    // failure; says which failure there was, with the error. `faces` gets
+    // the counts of all chunks written.
+    StreamFailure finish(std::error_code& error, FaceCounts& faces)
     {
         std::unique_lock<std::mutex> lock(mutex_);
         emptied_.wait(lock, [&] { return written_ == filled_; });
         error = error_;
         faces = faces_;
-        return !failed_;
+        return failure_;
     }
 
 private:
@@ -124,17 +126,26 @@ private:
         return chunks_[index % chunks_.size()];
     }
 
-    // Writes the chunk's rows unless a write failed before, and empties it.
+    // The first failure stops all later writing and reading.
+    void fail(StreamFailure failure, const std::error_code& error) noexcept
+    {
+        if (!failed_) {
+            failure_ = failure;
+            error_ = error;
+            failed_ = true;
+        }
+    }
+
+    // Writes the chunk's rows unless something failed before, and empties
+    // it.
     void write(Chunk& chunk)
     {
         std::error_code error;
-        // failed_ is only ever set here, on the one thread that writes.
         const bool written = failed_ || write_(chunk.rows.text(), error);
         chunk.rows.clear();
         const std::lock_guard<std::mutex> lock(mutex_);
-        if (!written && !failed_) {
-            failed_ = true;
-            error_ = error;
+        if (!written) {
+            fail(StreamFailure::writing, error);
         }
         faces_ += chunk.faces;
         chunk.converted = false;
@@ -152,8 +163,19 @@ private:
             }
             Chunk& chunk = chunk_at(taken_++);
             lock.unlock();
-            convert_chunk(chunk, scanner);
+            bool converted = true;
+            try {
+                convert_chunk(chunk, scanner);
+            } catch (const std::bad_alloc&) {
+                // Reported as the reading failure it comes closest to; the
+                // chunks still on their way are passed over.
+                converted = false;
+                chunk.rows.clear();
+            }
             lock.lock();
+            if (!converted) {
+                fail(StreamFailure::reading, std::make_error_code(std::errc::not_enough_memory));
+            }
             chunk.converted = true;
             converted_one_.notify_one();
         }
@@ -200,7 +222,9 @@ private:
     std::uint64_t taken_ = 0;  // by a worker
     std::uint64_t written_ = 0;
     bool stop_ = false;
-    bool failed_ = false;
+    // Set under the mutex, read without it by the one thread that writes.
+    std::atomic<bool> failed_{false};
+    StreamFailure failure_ = StreamFailure::none;
     std::error_code error_;
     FaceCounts faces_;
     std::mutex mutex_;
@@ -245,7 +269,7 @@ StreamResult convert_map_stream(const ReadBytes& read, const WriteRows& write,
     for (;;) {
         Chunk* const chunk = pipeline.next_empty();
         if (chunk == nullptr) {
-            break;  // a write failed: finish says so
+            break;  // something failed: finish says what
         }
         std::vector<char>& text = chunk->text;
         if (text.size() < carried.size() + chunk_size) {
@@ -290,9 +314,7 @@ StreamResult convert_map_stream(const ReadBytes& read, const WriteRows& write,
             break;
         }
     }
-    if (!pipeline.finish(result.error, result.faces)) {
-        result.failure = StreamFailure::writing;
-    }
+    result.failure = pipeline.finish(result.error, result.faces);
     return result;
 }
 

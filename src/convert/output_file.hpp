@@ -1,6 +1,7 @@
-// The file operations that differ between Windows and POSIX: creating a
-// file that must not exist yet, starting to store what was written, and
-// moving a finished file over another.
+// The CSV while it is written, and the file operations that differ
+// between Windows and POSIX: creating it where no one sees it by the
+// target's name, starting to store it, giving it the target's name, and
+// removing it when the process is interrupted.
 #pragma once
 
 #include <cstdio>
@@ -9,19 +10,37 @@
 
 namespace facetab {
 
-// Opens `path` for binary writing only if no file of that name exists.
-// Returns nullptr and sets `error` otherwise.
-std::FILE* create_new_file(const std::string& path, std::error_code& error);
+struct PendingFile {
+    std::FILE* file = nullptr;
+    std::string path;       // its temporary name; empty while it has none
+    int cleanup_slot = -1;  // its entry among the files an interrupt removes
+};
 
-// Hands what was written to `file` so far to the system and asks it to
+// Opens a new file for the CSV in the directory of `target`: unnamed where
+// the system allows it (Linux, O_TMPFILE), so that nothing is left behind
+// whatever ends the process; else under an unpredictable temporary name,
+// created exclusively, which an interrupt removes (remove_pending_files).
+bool open_pending_file(const std::string& target, PendingFile& pending,
+                       std::error_code& error);
+
+// Hands what was written to the file so far to the system and asks it to
 // start storing it, without waiting. Some file systems store a file all
 // at once when it replaces another one, which would otherwise stall the
 // final move. Starting early is only a hint (nothing where it is not
 // supported); false, with the error, when handing the bytes over failed.
 bool start_storing(std::FILE* file, std::error_code& error) noexcept;
 
-// Moves `from` to `to`, replacing a file already at `to`.
-bool replace_file(const std::string& from, const std::string& to,
-                  std::error_code& error);
+// For a file flushed and checked by the caller: takes over the permission
+// bits of a file at `target`, closes it and gives it the name `target`,
+// replacing that file in one step.
+bool commit_pending_file(PendingFile& pending, const std::string& target,
+                         std::error_code& error);
+
+// Closes and removes a file that is not to be committed.
+void discard_pending_file(PendingFile& pending) noexcept;
+
+// Removes every temporary file still pending, with async-signal-safe calls
+// only: for a signal or console handler.
+void remove_pending_files() noexcept;
 
 }  // namespace facetab

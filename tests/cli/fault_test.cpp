@@ -15,7 +15,11 @@
 #include "temp_dir.hpp"
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <fstream>
 #endif
 
 namespace {
@@ -159,6 +163,131 @@ TEST(Faults, ReadOnlyDirectoryIsAnErrorAndKeepsTheOldCsv)
     EXPECT_EQ("Error opening output file: Permission denied\n", result.err);
     EXPECT_EQ("keep me\n", read_file(dir / "maps" / "level.csv"));
     EXPECT_EQ("level.csv\nlevel.map\n", list_dir(dir / "maps"));
+}
+
+// Faces with every flag set, `count` of them, in marked brushes: long rows.
+std::string many_faces(int count)
+{
+    std::string map;
+    for (int i = 0; i < count; ++i) {
+        map += marked_brush(i, face_line("base/floor", -1, -1));
+    }
+    return map;
+}
+
+// Whatever signal ends a run part way through, nothing is left but the
+// map and the old CSV. The map is a FIFO: once the test has written a
+// few MB into it, the conversion is under way (the CSV is being written)
+// and waits for more, and then it gets the signal.
+TEST(Faults, InterruptedRunLeavesNothingBehind)
+{
+    const std::string map = many_faces(40000);  // about 3 MB
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+        SCOPED_TRACE("signal " + std::to_string(signal_number));
+        TempDir dir;
+        write_file(dir / "big.csv", "keep me\n");
+        ASSERT_EQ(0, ::mkfifo((dir / "big.map").c_str(), 0600));
+        StartedProcess process(FACETAB_EXE, {"big.map", "full"}, dir.path());
+        {
+            std::ofstream fifo(dir / "big.map", std::ios::binary);  // waits for the reader
+            fifo.write(map.data(), static_cast<std::streamsize>(map.size()));
+            fifo.flush();
+            ASSERT_TRUE(fifo.good());
+            process.send(signal_number);
+            const ProcessResult result = process.wait();
+            EXPECT_EQ(signal_number, result.signal);
+        }
+        EXPECT_EQ("keep me\n", read_file(dir / "big.csv"));
+        EXPECT_EQ("big.csv\nbig.map\n", list_dir(dir.path()));
+    }
+}
+
+bool under_address_sanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
+// A map that is one endless line, under a memory limit: an error like any
+// other, nothing left behind, and a pattern run goes on with the next map.
+TEST(Faults, OutOfMemoryIsAReadErrorAndThePatternRunGoesOn)
+{
+    if (under_address_sanitizer()) {
+        GTEST_SKIP() << "the address sanitizer reserves far more address space than the limit";
+    }
+    TempDir dir;
+    fs::create_symlink("/dev/zero", dir / "b.map");
+    write_file(dir / "a.map", marked_brush(1, face_line("a", 0, 0)));
+    write_file(dir / "c.map", marked_brush(2, face_line("c", 0, 0)));
+    ProcessLimits limits;
+    limits.address_space = 512LL << 20;
+    const auto result = facetab_in(dir, {"*.map"}, limits);
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ("Processing: a.map\nFile processing complete. Output saved to: a.csv\n"
+              "Processing: b.map\n"
+              "Processing: c.map\nFile processing complete. Output saved to: c.csv\n"
+              "All files processed.\n",
+              result.out);
+    EXPECT_EQ("Error reading input file: Cannot allocate memory\n", result.err);
+    EXPECT_EQ("a.csv\na.map\nb.map\nc.csv\nc.map\n", list_dir(dir.path()));
+}
+
+// What cannot be printed is an error; the CSV is still complete and in
+// place.
+TEST(Faults, StandardOutputThatCannotBeWrittenIsAnError)
+{
+    TempDir dir;
+    write_file(dir / "a.map", marked_brush(1, face_line("a", 0, 0)));
+    ProcessLimits limits;
+    limits.stdout_path = "/dev/full";
+    const auto result = facetab_in(dir, {"a.map"}, limits);
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ("Error writing standard output: No space left on device\n", result.err);
+    EXPECT_EQ(lines({"classname,brush,texture,surf,content", "worldspawn,1,a,0,0"}),
+              read_file(dir / "a.csv"));
+}
+
+// A CSV that replaces another keeps its permission bits; a new one gets
+// what the umask leaves.
+TEST(Faults, ReplacedCsvKeepsItsPermissionBits)
+{
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    for (const auto mode : {fs::perms::owner_read | fs::perms::owner_write,
+                            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(mode)));
+        TempDir dir;
+        write_file(dir / "a.map", marked_brush(1, face_line("a", 0, 0)));
+        write_file(dir / "a.csv", "old\n");
+        fs::permissions(dir / "a.csv", mode);
+        EXPECT_EQ(0, facetab_in(dir, {"a.map"}).status);
+        EXPECT_EQ(mode, fs::status(dir / "a.csv").permissions() & fs::perms::all);
+        EXPECT_NE("old\n", read_file(dir / "a.csv"));
+    }
+    TempDir dir;
+    write_file(dir / "a.map", marked_brush(1, face_line("a", 0, 0)));
+    EXPECT_EQ(0, facetab_in(dir, {"a.map"}).status);
+    EXPECT_EQ(static_cast<fs::perms>(0666 & ~mask),
+              fs::status(dir / "a.csv").permissions() & fs::perms::all);
+}
+
+// Temporary names do not grow with the CSV's name: a CSV name of the
+// longest length a directory entry may have still works.
+TEST(Faults, LongestCsvNameStillWorks)
+{
+    TempDir dir;
+    const std::string stem(251, 'n');
+    write_file(dir / (stem + ".map"), marked_brush(1, face_line("a", 0, 0)));
+    const auto result = facetab_in(dir, {stem + ".map"});
+    EXPECT_EQ(0, result.status) << result.err;
+    EXPECT_TRUE(fs::exists(dir / (stem + ".csv")));
+    EXPECT_EQ(stem + ".csv\n" + stem + ".map\n", list_dir(dir.path()));
 }
 
 #endif  // !_WIN32

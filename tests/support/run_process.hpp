@@ -1,6 +1,7 @@
 // Runs the facetab executable as a user would and captures what it did.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,14 +11,20 @@ namespace facetab::testing {
 
 struct ProcessResult {
     int status = -1;  // exit code; -1 when the process did not exit normally
+    int signal = 0;   // POSIX: the signal that ended it, if one did
     std::string out;
     std::string err;
 };
 
 struct ProcessLimits {
-    // POSIX only (ignored on Windows): RLIMIT_FSIZE in bytes, with SIGXFSZ ignored so that a
-    // write past it fails with EFBIG instead of killing the process.
+    // POSIX only (ignored on Windows): RLIMIT_FSIZE in bytes. SIGXFSZ keeps
+    // its default action; the tool must ignore it itself.
     std::optional<long long> file_size = std::nullopt;
+    // POSIX only: RLIMIT_AS in bytes.
+    std::optional<long long> address_space = std::nullopt;
+    // POSIX only: standard output goes to this file (say /dev/full)
+    // instead of being captured.
+    std::optional<std::string> stdout_path = std::nullopt;
     // The error stream goes where standard output goes (`out`), to see the
     // two streams' lines in the order they were written.
     bool one_stream = false;
@@ -28,5 +35,25 @@ ProcessResult run_process(const std::string& program,
                           const std::vector<std::string>& args,
                           const std::filesystem::path& cwd,
                           const ProcessLimits& limits = {});
+
+#ifndef _WIN32
+// A process started and not yet waited for, to be stopped from outside.
+class StartedProcess {
+public:
+    StartedProcess(const std::string& program, const std::vector<std::string>& args,
+                   const std::filesystem::path& cwd, const ProcessLimits& limits = {});
+    StartedProcess(const StartedProcess&) = delete;
+    StartedProcess& operator=(const StartedProcess&) = delete;
+    ~StartedProcess();
+
+    void send(int signal_number);
+    ProcessResult wait();
+
+private:
+    int pid_ = -1;
+    std::FILE* out_ = nullptr;
+    std::FILE* err_ = nullptr;
+};
+#endif
 
 }  // namespace facetab::testing

@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <csignal>
 #include <cstdio>
 #include <stdexcept>
@@ -32,59 +34,109 @@ std::string read_all(std::FILE* file)
                              const std::filesystem::path& cwd, int out_fd,
                              int err_fd, const ProcessLimits& limits)
 {
+    if (limits.stdout_path) {
+        out_fd = ::open(limits.stdout_path->c_str(), O_WRONLY);
+    }
     const int null_fd = ::open("/dev/null", O_RDONLY);
-    if (null_fd < 0 || ::dup2(null_fd, 0) < 0 || ::dup2(out_fd, 1) < 0 ||
+    if (null_fd < 0 || out_fd < 0 || ::dup2(null_fd, 0) < 0 || ::dup2(out_fd, 1) < 0 ||
         ::dup2(limits.one_stream ? out_fd : err_fd, 2) < 0 || ::chdir(cwd.c_str()) != 0) {
         ::_exit(127);
     }
-    if (limits.file_size) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const auto size = static_cast<rlim_t>(*limits.file_size);
-        const rlimit limit{size, size};
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-            ::_exit(127);
+    const auto set_limit = [](int resource, const std::optional<long long>& value) {
+        if (value) {
+            const auto size = static_cast<rlim_t>(*value);
+            const rlimit limit{size, size};
+            if (::setrlimit(resource, &limit) != 0) {
+                ::_exit(127);
+            }
         }
-    }
+    };
+    set_limit(RLIMIT_FSIZE, limits.file_size);
+    set_limit(RLIMIT_AS, limits.address_space);
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
 }
 
 }  // namespace
 
-ProcessResult run_process(const std::string& program,
-                          const std::vector<std::string>& args,
-                          const std::filesystem::path& cwd,
-                          const ProcessLimits& limits)
+namespace {
+
+std::vector<std::string> command_words(const std::string& program,
+                                       const std::vector<std::string>& args)
 {
     std::vector<std::string> words{program};
     words.insert(words.end(), args.begin(), args.end());
+    return words;
+}
+
+ProcessResult result_of(int wait_status, std::FILE* out, std::FILE* err)
+{
+    ProcessResult result;
+    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    result.signal = WIFSIGNALED(wait_status) ? WTERMSIG(wait_status) : 0;
+    result.out = read_all(out);
+    result.err = read_all(err);
+    return result;
+}
+
+}  // namespace
+
+StartedProcess::StartedProcess(const std::string& program,
+                               const std::vector<std::string>& args,
+                               const std::filesystem::path& cwd, const ProcessLimits& limits)
+{
+    std::vector<std::string> words = command_words(program, args);
     std::vector<char*> argv;
     for (auto& word : words) {
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
-
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    if (out == nullptr || err == nullptr) {
+    out_ = std::tmpfile();
+    err_ = std::tmpfile();
+    if (out_ == nullptr || err_ == nullptr) {
         throw std::runtime_error("cannot create capture files");
     }
     std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child < 0) {
+    pid_ = ::fork();
+    if (pid_ < 0) {
         throw std::runtime_error("fork failed");
     }
-    if (child == 0) {
-        exec_child(program, argv, cwd, ::fileno(out), ::fileno(err), limits);
+    if (pid_ == 0) {
+        exec_child(program, argv, cwd, ::fileno(out_), ::fileno(err_), limits);
     }
+}
+
+StartedProcess::~StartedProcess()
+{
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        wait();
+    }
+}
+
+void StartedProcess::send(int signal_number)
+{
+    ::kill(pid_, signal_number);
+}
+
+ProcessResult StartedProcess::wait()
+{
     int wait_status = 0;
-    while (::waitpid(child, &wait_status, 0) < 0) {
+    while (::waitpid(pid_, &wait_status, 0) < 0) {
     }
-    ProcessResult result;
-    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-    result.out = read_all(out);
-    result.err = read_all(err);
+    pid_ = -1;
+    ProcessResult result = result_of(wait_status, out_, err_);
+    out_ = err_ = nullptr;
     return result;
+}
+
+ProcessResult run_process(const std::string& program,
+                          const std::vector<std::string>& args,
+                          const std::filesystem::path& cwd,
+                          const ProcessLimits& limits)
+{
+    StartedProcess process(program, args, cwd, limits);
+    return process.wait();
 }
 
 }  // namespace facetab::testing

@@ -1,0 +1,16 @@
+// Standard output as the messages use it: flushed before anything goes to
+// the error stream, so that the two read in the order they were made, and
+// checked, so that a message that never arrived is not taken for one that
+// did.
+#pragma once
+
+namespace facetab {
+
+// Flushes standard output; a failure is kept for standard_output_error.
+void flush_standard_output() noexcept;
+
+// Flushes standard output a last time and returns the system's reason for
+// the first write to it that failed, or 0 when none did.
+int standard_output_error() noexcept;
+
+}  // namespace facetab
