@@ -67,9 +67,9 @@ void BM_NewlineCount(benchmark::State& state, const BenchMap& map)
         std::fclose(in);
         benchmark::DoNotOptimize(newlines);
     }
-    state.counters["map_MB"] = benchmark::Counter(
-        static_cast<double>(map.bytes) / 1e6,
-        benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["map_MB"] =
+        benchmark::Counter(static_cast<double>(map.bytes) / 1e6,
+                           benchmark::Counter::kIsIterationInvariantRate);
     state.counters["lines"] = static_cast<double>(newlines);
 }
 
@@ -84,9 +84,9 @@ void BM_Convert(benchmark::State& state, const BenchMap& map,
             return;
         }
     }
-    state.counters["map_MB"] = benchmark::Counter(
-        static_cast<double>(map.bytes) / 1e6,
-        benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["map_MB"] =
+        benchmark::Counter(static_cast<double>(map.bytes) / 1e6,
+                           benchmark::Counter::kIsIterationInvariantRate);
     std::error_code error;
     state.counters["csv_MB"] =
         static_cast<double>(std::filesystem::file_size(csv_path, error)) / 1e6;
@@ -97,8 +97,7 @@ void BM_Convert(benchmark::State& state, const BenchMap& map,
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     explicit RatioReporter(const std::vector<BenchMap>& maps)
-        : ConsoleReporter(::isatty(STDOUT_FILENO) != 0 ? OO_ColorTabular
-                                                        : OO_Tabular),
+        : ConsoleReporter(::isatty(STDOUT_FILENO) != 0 ? OO_ColorTabular : OO_Tabular),
           maps_(maps)
     {
     }
@@ -138,7 +137,8 @@ public:
                 continue;
             }
             std::printf("\n%smap: %.1f MB%s, best of each run\n", map.prefix.c_str(),
-                        static_cast<double>(map.bytes) / 1e6, map.all ? ", with all" : "");
+                        static_cast<double>(map.bytes) / 1e6,
+                        map.all ? ", with all" : "");
             std::printf("%-30s %10s %10s %12s\n", "benchmark", "MB/s", "x newline",
                         "x standard");
             for (const std::string& name : order_) {
@@ -150,7 +150,8 @@ public:
                             static_cast<double>(map.bytes) / 1e6 / seconds,
                             seconds / floor->second);
                 const auto on_standard = best_.find(name.substr(map.prefix.size()));
-                if (standard != nullptr && &map != standard && on_standard != best_.end()) {
+                if (standard != nullptr && &map != standard &&
+                    on_standard != best_.end()) {
                     const double per_mb = seconds / static_cast<double>(map.bytes);
                     const double standard_per_mb =
                         on_standard->second / static_cast<double>(standard->bytes);
@@ -231,8 +232,8 @@ int main(int argc, char** argv)
         for (const auto& [name, style] : styles) {
             BenchMap map;
             map.prefix = name.empty() ? name : name + "/";
-            map.path = (temp / ("facetab-bench-" + tag + (name.empty() ? "" : "-" + name) +
-                                ".map"))
+            map.path = (temp / ("facetab-bench-" + tag +
+                                (name.empty() ? "" : "-" + name) + ".map"))
                            .string();
             map.bytes = facetab_bench::generate_map_file(
                 map.path, bytes, std::strtoull(seed.c_str(), nullptr, 0), style);
@@ -262,19 +263,20 @@ int main(int argc, char** argv)
     facetab::StreamShape one_thread = facetab::default_stream_shape();
     one_thread.workers = 0;
     const std::pair<std::string, facetab::StreamShape> shapes[] = {
-        {"convert/", facetab::default_stream_shape()},
-        {"one_thread/", one_thread}};
+        {"convert/", facetab::default_stream_shape()}, {"one_thread/", one_thread}};
     for (const BenchMap& map : maps) {
-        benchmark::RegisterBenchmark((map.prefix + "newline_count").c_str(), BM_NewlineCount,
-                                     map)
+        benchmark::RegisterBenchmark((map.prefix + "newline_count").c_str(),
+                                     BM_NewlineCount, map)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
         for (const auto& [shape_name, shape] : shapes) {
             for (const auto& layout : facetab::every_layout) {
-                const std::string name = map.prefix + shape_name + std::string(layout.name);
+                const std::string name =
+                    map.prefix + shape_name + std::string(layout.name);
                 facetab::ConvertOptions options = layout.options;
                 options.all = map.all;
-                benchmark::RegisterBenchmark(name.c_str(), BM_Convert, map, options, shape)
+                benchmark::RegisterBenchmark(name.c_str(), BM_Convert, map, options,
+                                             shape)
                     ->UseRealTime()
                     ->Unit(benchmark::kMillisecond);
             }

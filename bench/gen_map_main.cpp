@@ -19,16 +19,17 @@ int main(int argc, char* argv[])
         {"precise", facetab_bench::MapStyle::precise},
         {"valve", facetab_bench::MapStyle::valve},
         {"mixed", facetab_bench::MapStyle::mixed}};
-    const auto* style = std::find_if(std::begin(styles), std::end(styles),
-                                     [&](const auto& entry) { return entry.first == style_name; });
+    const auto* style =
+        std::find_if(std::begin(styles), std::end(styles),
+                     [&](const auto& entry) { return entry.first == style_name; });
     if (argc < 3 || argc > 5 || style == std::end(styles)) {
-        std::fprintf(stderr, "usage: facetab_gen_map <out.map> <megabytes> [seed] "
-                             "[standard|precise|valve|mixed]\n");
+        std::fprintf(stderr,
+                     "usage: facetab_gen_map <out.map> <megabytes> [seed] "
+                     "[standard|precise|valve|mixed]\n");
         return 2;
     }
     const double megabytes = std::strtod(argv[2], nullptr);
-    const unsigned long long seed =
-        argc >= 4 ? std::strtoull(argv[3], nullptr, 0) : 1;
+    const unsigned long long seed = argc >= 4 ? std::strtoull(argv[3], nullptr, 0) : 1;
     if (!(megabytes > 0)) {
         std::fprintf(stderr, "facetab_gen_map: size must be positive\n");
         return 2;

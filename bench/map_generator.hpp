@@ -35,8 +35,8 @@ std::uint64_t generate_map(std::FILE* out, std::uint64_t target_bytes,
                            std::uint64_t seed, MapStyle style = MapStyle::standard);
 
 // Same, into the file `path` (created or replaced).
-std::uint64_t generate_map_file(const std::string& path,
-                                std::uint64_t target_bytes, std::uint64_t seed,
+std::uint64_t generate_map_file(const std::string& path, std::uint64_t target_bytes,
+                                std::uint64_t seed,
                                 MapStyle style = MapStyle::standard);
 
 }  // namespace facetab_bench

@@ -63,9 +63,8 @@ bool is_stretch_text(std::string_view text)
         number.remove_prefix(1);
     }
     const std::size_t point = number.find('.');
-    if (point == 0 || point == std::string_view::npos ||
-        number.size() - point != 7 || point > 39 ||
-        (point > 1 && number.front() == '0')) {
+    if (point == 0 || point == std::string_view::npos || number.size() - point != 7 ||
+        point > 39 || (point > 1 && number.front() == '0')) {
         return false;
     }
     for (std::size_t i = 0; i < number.size(); ++i) {
@@ -129,9 +128,8 @@ void check_field(std::string_view column, std::string_view field)
         for (const char c : field) {
             good = good && !is_space(c);
         }
-    } else if (column == "brush" || column == "h_shift" ||
-               column == "v_shift" || column == "rotate" ||
-               column == "value") {
+    } else if (column == "brush" || column == "h_shift" || column == "v_shift" ||
+               column == "rotate" || column == "value") {
         good = is_int32_text(field);
     } else if (column == "h_stretch" || column == "v_stretch") {
         good = is_stretch_text(field);
@@ -157,8 +155,7 @@ std::size_t column_index(const Record& header, std::string_view name)
     fail("column missing", name);
 }
 
-void expect_same(const std::string& a, const std::string& b,
-                 std::string_view what)
+void expect_same(const std::string& a, const std::string& b, std::string_view what)
 {
     if (a != b) {
         fail(what, a + " | " + b);
@@ -169,8 +166,9 @@ void expect_same(const std::string& a, const std::string& b,
 
 void fail(std::string_view what, std::string_view detail)
 {
-    std::fprintf(stderr, "property broken: %.*s\n  in: ",
-                 static_cast<int>(what.size()), what.data());
+    std::fprintf(stderr,
+                 "property broken: %.*s\n  in: ", static_cast<int>(what.size()),
+                 what.data());
     for (const char c : detail.substr(0, 2000)) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 0x20 && byte < 0x7f) {
@@ -290,18 +288,19 @@ void check_layouts_agree(const std::vector<Record> (&layouts)[4])
         for (const std::size_t i : {3u, 4u, 5u, 6u, 7u, 10u}) {  // numbers
             expect_same(full_names[r][i], full_hex[r][i], "full column differs");
         }
-        for (const auto& [names, hex] :
-             {std::pair{&short_names, &short_hex}, std::pair{&full_names, &full_hex}}) {
+        for (const auto& [names, hex] : {std::pair{&short_names, &short_hex},
+                                         std::pair{&full_names, &full_hex}}) {
             const Record& header = names->front();
             const Record& hex_header = hex->front();
             for (const bool surface : {true, false}) {
-                const std::string word =
-                    (*hex)[r][column_index(hex_header, surface ? "surf_hex" : "content_hex")];
+                const std::string word = (*hex)[r][column_index(
+                    hex_header, surface ? "surf_hex" : "content_hex")];
                 std::string expected;
                 (surface ? surface_flag_names : content_flag_names)(
                     static_cast<std::int32_t>(hex_flag_value(word)), expected);
-                expect_same((*names)[r][column_index(header, surface ? "surf" : "content")],
-                            expected, "flag names are not the hex word's names");
+                expect_same(
+                    (*names)[r][column_index(header, surface ? "surf" : "content")],
+                    expected, "flag names are not the hex word's names");
             }
         }
     }

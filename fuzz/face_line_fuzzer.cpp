@@ -72,10 +72,7 @@ void check_number_readers(std::string_view line)
     }
 }
 
-bool same_bits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // The faster readers against the field-by-field one: whatever they accept
 // must be a face line in the same form, read to the same fields.
@@ -87,15 +84,16 @@ void check_fast_readers(std::string_view line)
     const auto same_as_exact = [&](const facetab::FaceFields& face,
                                    std::size_t texture_at, bool all_fields) {
         const bool same =
-            texture_at == static_cast<std::size_t>(exact.texture.data() - line.data()) &&
+            texture_at ==
+                static_cast<std::size_t>(exact.texture.data() - line.data()) &&
             face.texture.size() == exact.texture.size() &&
             face.content == exact.content && face.surface == exact.surface &&
-            (!all_fields ||
-             (same_bits(face.h_shift, exact.h_shift) &&
-              same_bits(face.v_shift, exact.v_shift) &&
-              same_bits(face.rotate, exact.rotate) &&
-              same_bits(face.h_stretch, exact.h_stretch) &&
-              same_bits(face.v_stretch, exact.v_stretch) && face.value == exact.value));
+            (!all_fields || (same_bits(face.h_shift, exact.h_shift) &&
+                             same_bits(face.v_shift, exact.v_shift) &&
+                             same_bits(face.rotate, exact.rotate) &&
+                             same_bits(face.h_stretch, exact.h_stretch) &&
+                             same_bits(face.v_stretch, exact.v_stretch) &&
+                             face.value == exact.value));
         if (!same) {
             fail("a fast face reader and the field-by-field reader differ", line);
         }
@@ -106,7 +104,9 @@ void check_fast_readers(std::string_view line)
         if (plain_form != form) {
             fail("the whole-line reader took the line for another form", line);
         }
-        same_as_exact(plain, static_cast<std::size_t>(plain.texture.data() - line.data()), true);
+        same_as_exact(plain,
+                      static_cast<std::size_t>(plain.texture.data() - line.data()),
+                      true);
     }
     // In place: the line inside a block, followed by its line feed and
     // bytes that are not spaces.
@@ -123,8 +123,9 @@ void check_fast_readers(std::string_view line)
                                 facetab::WholeLineRead::all_fields}) {
             facetab::FaceFields face;
             const facetab::WholeLine found = builds[b].read(block.data(), read, face);
-            const std::size_t expected_length =
-                line.size() < facetab::whole_line_limit ? line.size() : facetab::whole_line_limit;
+            const std::size_t expected_length = line.size() < facetab::whole_line_limit
+                                                    ? line.size()
+                                                    : facetab::whole_line_limit;
             if (found.length != expected_length) {
                 fail("the line in place has the wrong length", line);
             }
@@ -132,8 +133,9 @@ void check_fast_readers(std::string_view line)
                 if (!is_face || found.form != form) {
                     fail("the in-place reader took the line for another form", line);
                 }
-                same_as_exact(face, static_cast<std::size_t>(face.texture.data() - block.data()),
-                              read == facetab::WholeLineRead::all_fields);
+                same_as_exact(
+                    face, static_cast<std::size_t>(face.texture.data() - block.data()),
+                    read == facetab::WholeLineRead::all_fields);
             }
         }
     }
@@ -142,21 +144,25 @@ void check_fast_readers(std::string_view line)
 // The other forms `all` reads: the standard form is theirs too and the
 // standard readers take nothing else, and every face in any form makes a
 // row that fits its layout, its texture taken from the line.
-void check_other_forms(std::string_view line, std::string_view classname, std::int32_t brush)
+void check_other_forms(std::string_view line, std::string_view classname,
+                       std::int32_t brush)
 {
     facetab::FaceFields face;
     const facetab::FaceForm form = facetab::parse_face_line_any_form(line, face);
     facetab::FaceFields standard;
-    if ((form == facetab::FaceForm::standard) != facetab::parse_face_line(line, standard)) {
+    if ((form == facetab::FaceForm::standard) !=
+        facetab::parse_face_line(line, standard)) {
         fail("the standard readers and the reader of every form disagree", line);
     }
     facetab::FaceFields checked;
     if (facetab::parse_face_line_any_form(line, checked, false) != form ||
         (form != facetab::FaceForm::none &&
          (checked.texture.data() != face.texture.data() ||
-          checked.texture.size() != face.texture.size() || checked.content != face.content ||
-          checked.surface != face.surface || checked.value != face.value))) {
-        fail("checking the texture numbers reads another face than converting them", line);
+          checked.texture.size() != face.texture.size() ||
+          checked.content != face.content || checked.surface != face.surface ||
+          checked.value != face.value))) {
+        fail("checking the texture numbers reads another face than converting them",
+             line);
     }
     if (form == facetab::FaceForm::none) {
         return;
@@ -170,7 +176,8 @@ void check_other_forms(std::string_view line, std::string_view classname, std::i
         options.all = true;
         std::string csv(facetab::header_line(options));
         csv += facetab::native_newline;
-        facetab::append_face_row(csv, classname, brush, face, options, facetab::native_newline);
+        facetab::append_face_row(csv, classname, brush, face, options,
+                                 facetab::native_newline);
         facetab::fuzz::check_csv(csv, options);
     }
 }
@@ -208,7 +215,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t layout = 0; layout < facetab::every_layout.size(); ++layout) {
         const facetab::ConvertOptions& options = facetab::every_layout[layout].options;
         std::string row(prefix);
-        const bool made = facetab::convert_face_line(line, row, classname, brush, options);
+        const bool made =
+            facetab::convert_face_line(line, row, classname, brush, options);
         std::string again(prefix);
         const bool made_again =
             facetab::convert_face_line(line, again, classname, brush, options);

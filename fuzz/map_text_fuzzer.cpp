@@ -25,7 +25,8 @@ using facetab::fuzz::Record;
 
 // Block sizes from a small generator seeded by the input's first byte, so
 // that a saved input replays the same cuts.
-std::string convert_in_blocks(std::string_view map, const facetab::ConvertOptions& options,
+std::string convert_in_blocks(std::string_view map,
+                              const facetab::ConvertOptions& options,
                               std::uint32_t seed)
 {
     std::string csv;
@@ -45,7 +46,8 @@ std::string convert_in_blocks(std::string_view map, const facetab::ConvertOption
 
 // The map read as a stream, in chunks of 1 to 64 bytes, on none to three
 // workers as the seed says; the rows follow the header.
-std::string convert_as_stream(std::string_view map, const facetab::ConvertOptions& options,
+std::string convert_as_stream(std::string_view map,
+                              const facetab::ConvertOptions& options,
                               std::uint32_t seed)
 {
     std::string csv;
@@ -54,7 +56,8 @@ std::string convert_as_stream(std::string_view map, const facetab::ConvertOption
     shape.chunk_size = 1 + seed % 64;
     shape.workers = (seed >> 6) % 4;
     std::size_t at = 0;
-    const facetab::ReadBytes read = [&](char* into, std::size_t size, std::error_code&) {
+    const facetab::ReadBytes read = [&](char* into, std::size_t size,
+                                        std::error_code&) {
         const std::size_t count = std::min(size, map.size() - at);
         std::memcpy(into, map.data() + at, count);
         at += count;
@@ -64,8 +67,8 @@ std::string convert_as_stream(std::string_view map, const facetab::ConvertOption
         csv.append(rows);
         return true;
     };
-    const facetab::StreamResult result =
-        facetab::convert_map_stream(read, write, options, facetab::native_newline, shape);
+    const facetab::StreamResult result = facetab::convert_map_stream(
+        read, write, options, facetab::native_newline, shape);
     if (result.failure != facetab::StreamFailure::none) {
         fail("reading from memory failed", map);
     }
@@ -93,7 +96,8 @@ void check_all_loses_nothing(const std::vector<Record>& without_all,
     extra += with_all.size() - at;
     if (extra != passed_over) {
         fail("the count of faces passed over is not the rows all adds",
-             std::to_string(passed_over) + " counted, " + std::to_string(extra) + " more rows");
+             std::to_string(passed_over) + " counted, " + std::to_string(extra) +
+                 " more rows");
     }
 }
 
@@ -122,7 +126,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             // Threads are slow to start: one layout is enough to check the
             // chunks, since they only decide which lines go where.
-            if (layout == 3 && !map.empty() && convert_as_stream(map, options, seed) != csv) {
+            if (layout == 3 && !map.empty() &&
+                convert_as_stream(map, options, seed) != csv) {
                 fail("reading the map in chunks changed the CSV", map);
             }
             layouts[layout] = facetab::fuzz::check_csv(csv, options);
@@ -138,8 +143,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (standard_faces.primitives != faces.primitives) {
                     fail("all changed the count of brush primitive faces", map);
                 }
-                check_all_loses_nothing(facetab::fuzz::check_csv(standard_csv, standard),
-                                        layouts[layout], standard_faces.passed_over, map);
+                check_all_loses_nothing(
+                    facetab::fuzz::check_csv(standard_csv, standard),
+                    layouts[layout], standard_faces.passed_over, map);
             }
         }
         facetab::fuzz::check_layouts_agree(layouts);

@@ -29,7 +29,8 @@ int main(int argc, char* argv[])
             }
         }
         if (error) {
-            std::fprintf(stderr, "cannot list %s: %s\n", argv[i], error.message().c_str());
+            std::fprintf(stderr, "cannot list %s: %s\n", argv[i],
+                         error.message().c_str());
             return 1;
         }
         std::sort(inputs.begin(), inputs.end());
@@ -43,8 +44,8 @@ int main(int argc, char* argv[])
             }
             std::printf("%s\n", input.string().c_str());
             std::fflush(stdout);
-            LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                   bytes.size());
+            LLVMFuzzerTestOneInput(
+                reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
             ++replayed;
         }
     }

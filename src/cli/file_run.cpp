@@ -18,19 +18,22 @@ void print_notes(const FaceCounts& faces)
     }
     flush_standard_output();
     if (faces.passed_over == 1) {
-        std::fputs("Note: 1 face was not converted (Valve 220 form, no trailing integers, "
-                   "or no brush marker); add the word all to convert it.\n",
-                   stderr);
+        std::fputs(
+            "Note: 1 face was not converted (Valve 220 form, no trailing integers, "
+            "or no brush marker); add the word all to convert it.\n",
+            stderr);
     } else if (faces.passed_over != 0) {
-        std::fprintf(stderr,
-                     "Note: %llu faces were not converted (Valve 220 form, no trailing "
-                     "integers, or no brush marker); add the word all to convert them.\n",
-                     static_cast<unsigned long long>(faces.passed_over));
+        std::fprintf(
+            stderr,
+            "Note: %llu faces were not converted (Valve 220 form, no trailing "
+            "integers, or no brush marker); add the word all to convert them.\n",
+            static_cast<unsigned long long>(faces.passed_over));
     }
     if (faces.primitives == 1) {
-        std::fputs("Note: 1 face of brush primitives (brushDef) or patches is not "
-                   "converted.\n",
-                   stderr);
+        std::fputs(
+            "Note: 1 face of brush primitives (brushDef) or patches is not "
+            "converted.\n",
+            stderr);
     } else if (faces.primitives != 0) {
         std::fprintf(stderr,
                      "Note: %llu faces of brush primitives (brushDef) or patches are not "

@@ -62,9 +62,6 @@ std::string help_text()
     return text;
 }
 
-std::string version_text()
-{
-    return "facetab " FACETAB_VERSION "\n";
-}
+std::string version_text() { return "facetab " FACETAB_VERSION "\n"; }
 
 }  // namespace facetab

@@ -30,7 +30,8 @@ namespace {
 int checked_exit(int status)
 {
     if (const int reason = facetab::standard_output_error()) {
-        std::fprintf(stderr, "Error writing standard output: %s\n", std::strerror(reason));
+        std::fprintf(stderr, "Error writing standard output: %s\n",
+                     std::strerror(reason));
         return 1;
     }
     return status;
@@ -61,12 +62,10 @@ int run(int argc, char* argv[])
         break;
     }
     if (!facetab::argument_count_ok(argc, argv)) {
-        std::fwrite(facetab::usage_text.data(), 1, facetab::usage_text.size(),
-                    stdout);
+        std::fwrite(facetab::usage_text.data(), 1, facetab::usage_text.size(), stdout);
         return 1;
     }
-    const facetab::RunOptions options =
-        facetab::parse_run_options(argc, argv);
+    const facetab::RunOptions options = facetab::parse_run_options(argc, argv);
     for (const std::string_view word : options.ignored) {
         std::error_code error;
         const bool names_a_file = std::filesystem::exists(std::string(word), error);

@@ -44,8 +44,7 @@ constexpr std::size_t fixed_row_bound =
 
 // The row from the texture on.
 char* write_face_fields(char* out, const FaceFields& face,
-                        const ConvertOptions& options,
-                        std::string_view newline) noexcept
+                        const ConvertOptions& options, std::string_view newline) noexcept
 {
     out = face.quote_free ? write_text(out, face.texture)
                           : write_csv_field(out, face.texture);
@@ -132,8 +131,7 @@ std::size_t row_prefix_bound(std::string_view classname) noexcept
     return csv_field_bound(classname) + 1 + int_bound + 1;
 }
 
-char* write_row_prefix(char* out, std::string_view classname,
-                       std::int32_t brush) noexcept
+char* write_row_prefix(char* out, std::string_view classname, std::int32_t brush) noexcept
 {
     out = write_csv_field(out, classname);
     *out++ = ',';
@@ -158,8 +156,7 @@ std::size_t face_row_bound(std::size_t prefix_size, const FaceFields& face,
 }
 
 char* write_face_row(char* out, std::string_view prefix, const FaceFields& face,
-                     const ConvertOptions& options,
-                     std::string_view newline) noexcept
+                     const ConvertOptions& options, std::string_view newline) noexcept
 {
     return write_face_fields(write_text(out, prefix), face, options, newline);
 }

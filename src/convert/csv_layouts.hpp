@@ -73,8 +73,7 @@ std::size_t face_row_bound(std::size_t prefix_size, const FaceFields& face,
 // on, then `newline`. Needs face_row_bound characters of room; returns the
 // end of the row.
 char* write_face_row(char* out, std::string_view prefix, const FaceFields& face,
-                     const ConvertOptions& options,
-                     std::string_view newline) noexcept;
+                     const ConvertOptions& options, std::string_view newline) noexcept;
 
 // The whole row of `face`, classname and brush included, appended to `row`.
 void append_face_row(std::string& row, std::string_view classname,

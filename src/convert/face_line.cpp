@@ -111,7 +111,8 @@ FaceForm parse_face_line_any_form(std::string_view line, FaceFields& face,
     const char* const after_numbers = cur.pos;
     if (!scan_int_fast(cur, parsed.content)) {
         // No integers at all: then nothing else may follow.
-        Cursor rest(std::string_view(after_numbers, static_cast<std::size_t>(cur.end - after_numbers)));
+        Cursor rest(std::string_view(
+            after_numbers, static_cast<std::size_t>(cur.end - after_numbers)));
         skip_space(rest);
         if (!rest.at_end()) {
             return FaceForm::none;
@@ -119,7 +120,8 @@ FaceForm parse_face_line_any_form(std::string_view line, FaceFields& face,
         if (form == FaceForm::standard) {
             form = FaceForm::no_integers;
         }
-    } else if (!scan_int_fast(cur, parsed.surface) || !scan_int_fast(cur, parsed.value)) {
+    } else if (!scan_int_fast(cur, parsed.surface) ||
+               !scan_int_fast(cur, parsed.value)) {
         return FaceForm::none;
     }
     face = parsed;

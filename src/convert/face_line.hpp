@@ -33,7 +33,6 @@ FaceForm parse_face_line_any_form(std::string_view line, FaceFields& face,
 // `row` as it was when the line is not a complete face line.
 bool convert_face_line(std::string_view line, std::string& row,
                        std::string_view classname, std::int32_t brush,
-                       const ConvertOptions& options,
-                       std::string_view newline = {});
+                       const ConvertOptions& options, std::string_view newline = {});
 
 }  // namespace facetab

@@ -17,7 +17,8 @@
 #include "bits.hpp"
 #include "scan_rules.hpp"
 
-#if defined(_WIN32) || (defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
+#if defined(_WIN32) || \
+    (defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__)
 #define FACETAB_WORD_AT_A_TIME 1
 #else
 #define FACETAB_WORD_AT_A_TIME 0
@@ -79,8 +80,7 @@ inline std::uint32_t digits_value(std::uint64_t w, unsigned count) noexcept
 
 // 10^0 to 10^10, as integers and as floats. Every one of them is exact in
 // a float (10^10 is 5^10 * 2^10, and 5^10 < 2^24).
-template <typename T>
-struct PowersOfTen {
+template <typename T> struct PowersOfTen {
     T values[11] = {};
     constexpr PowersOfTen() noexcept
     {
@@ -119,9 +119,11 @@ inline std::int32_t int_of_digits(const char* p, unsigned length) noexcept
     // Up to eight leading digits, then the last eight or fewer.
     const unsigned head = count > 8 ? count - 8 : 0;
     const unsigned tail = count - head;
-    const std::uint64_t high = head == 0 ? 0 : word::digits_value(word::load(digits), head);
-    const std::uint64_t magnitude = high * integer_powers_of_ten[tail] +
-                                    word::digits_value(word::load(digits + head), tail);
+    const std::uint64_t high =
+        head == 0 ? 0 : word::digits_value(word::load(digits), head);
+    const std::uint64_t magnitude =
+        high * integer_powers_of_ten[tail] +
+        word::digits_value(word::load(digits + head), tail);
     return saturated_int32(p[0] == '-', magnitude);
 }
 
@@ -278,7 +280,8 @@ inline bool scan_int_fast(Cursor& cur, std::int32_t& value) noexcept
     while (start != cur.end && is_space(*start)) {
         ++start;
     }
-    const unsigned sign = start != cur.end && (*start == '-' || *start == '+') ? 1u : 0u;
+    const unsigned sign = start != cur.end && (*start == '-' || *start == '+') ? 1u
+                                                                               : 0u;
     const char* const digits = start + sign;
     if (cur.end - digits >= 8) {
         const std::uint64_t stops = word::non_digits(word::load(digits));

@@ -24,10 +24,7 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 // a system call that may reach the disk driver.
 constexpr std::size_t store_step = std::size_t{4} << 20;
 
-std::error_code last_error() noexcept
-{
-    return {errno, std::generic_category()};
-}
+std::error_code last_error() noexcept { return {errno, std::generic_category()}; }
 
 // The CSV under construction: a new file in the target's directory,
 // removed unless it is given the target's name.
@@ -38,7 +35,10 @@ public:
     PendingOutput& operator=(const PendingOutput&) = delete;
     ~PendingOutput() { discard_pending_file(pending_); }
 
-    bool open(std::error_code& error) { return open_pending_file(target_, pending_, error); }
+    bool open(std::error_code& error)
+    {
+        return open_pending_file(target_, pending_, error);
+    }
 
     bool write(std::string_view bytes, std::error_code& error)
     {
@@ -140,10 +140,8 @@ std::string ConvertResult::message() const
     return std::string(what) + ": " + error.message();
 }
 
-ConvertResult convert_map_file(const std::string& in_path,
-                               const std::string& out_path,
-                               const ConvertOptions& options,
-                               const StreamShape& shape)
+ConvertResult convert_map_file(const std::string& in_path, const std::string& out_path,
+                               const ConvertOptions& options, const StreamShape& shape)
 {
     try {
         return convert_file(in_path, out_path, options, shape);
@@ -151,7 +149,8 @@ ConvertResult convert_map_file(const std::string& in_path,
         // A line longer than the memory there is, for one: the temporary
         // file is gone with the unwinding, and a pattern run goes on.
         return {ConvertFailure::reading_input,
-                std::make_error_code(std::errc::not_enough_memory), {}};
+                std::make_error_code(std::errc::not_enough_memory),
+                {}};
     }
 }
 

@@ -37,8 +37,7 @@ struct ConvertResult {
 
 // Convert the map file `in_path` into the CSV file `out_path`, with the
 // conversion spread over threads as `shape` says. Prints nothing.
-ConvertResult convert_map_file(const std::string& in_path,
-                               const std::string& out_path,
+ConvertResult convert_map_file(const std::string& in_path, const std::string& out_path,
                                const ConvertOptions& options,
                                const StreamShape& shape = default_stream_shape());
 

@@ -17,8 +17,7 @@ constexpr char to_lower(char c) noexcept
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-bool starts_with_ignoring_case(std::string_view text,
-                               std::string_view prefix) noexcept
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) noexcept
 {
     if (text.size() < prefix.size()) {
         return false;
@@ -102,8 +101,7 @@ void read_classname(std::string_view text, BrushContext& context)
 // look for any double quote first.
 bool holds_classname_key(std::string_view text) noexcept
 {
-    return !text.empty() &&
-           std::memchr(text.data(), '"', text.size()) != nullptr &&
+    return !text.empty() && std::memchr(text.data(), '"', text.size()) != nullptr &&
            text.find("\"classname\"") != std::string_view::npos;
 }
 
@@ -151,11 +149,13 @@ std::string_view without_carriage_return(std::string_view line) noexcept
 // '(' and the line is dropped. The whole-line reader tells whether the
 // line holds a quote at all, which spares the look for the key on nearly
 // every line.
-inline void add_row(const FaceFields& face, std::int32_t brush, BrushContext& context,
-                    ScanOutput& out, const ConvertOptions& options, std::string_view newline)
+inline void add_row(const FaceFields& face, std::int32_t brush,
+                    BrushContext& context, ScanOutput& out,
+                    const ConvertOptions& options, std::string_view newline)
 {
     const std::string_view prefix = row_prefix(context, brush);
-    char* const row = out.rows.room(face_row_bound(prefix.size(), face, newline.size()));
+    char* const row =
+        out.rows.room(face_row_bound(prefix.size(), face, newline.size()));
     out.rows.keep_until(write_face_row(row, prefix, face, options, newline));
 }
 
@@ -176,8 +176,8 @@ void take_face(FaceForm form, const FaceFields& face, std::string_view text,
     const bool all_row = context.depth == 2 && form != FaceForm::none;
     if (options.all && all_row) {
         // A brush without a marker is numbered by its place in its entity.
-        add_row(face, context.in_brush ? context.brush : context.entity_brushes - 1, context,
-                out, options, newline);
+        add_row(face, context.in_brush ? context.brush : context.entity_brushes - 1,
+                context, out, options, newline);
         return;
     }
     out.faces.passed_over += all_row ? 1 : 0;
@@ -240,9 +240,8 @@ bool is_brush_marker(std::string_view text) noexcept
     return marker_form(skip_space(text)) != nullptr;
 }
 
-void scan_map_line(std::string_view line, BrushContext& context,
-                   ScanOutput& out, const ConvertOptions& options,
-                   std::string_view newline)
+void scan_map_line(std::string_view line, BrushContext& context, ScanOutput& out,
+                   const ConvertOptions& options, std::string_view newline)
 {
     const std::string_view text = skip_space(line);
     if (text.empty() || text.front() != '(') {
@@ -262,8 +261,8 @@ void follow_map_text(std::string_view lines, BrushContext& context)
         const auto* found = static_cast<const char*>(
             std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
         const char* const line_end = found != nullptr ? found : end;
-        const std::string_view text = skip_space(without_carriage_return(
-            {at, static_cast<std::size_t>(line_end - at)}));
+        const std::string_view text = skip_space(
+            without_carriage_return({at, static_cast<std::size_t>(line_end - at)}));
         // Face lines, nearly all of them, leave the state as it is.
         if (text.empty() || text.front() != '(') {
             follow_map_line(text, context);
@@ -295,8 +294,8 @@ void MapScanner::feed(std::string_view block)
             partial_line_.append(block);
             return;
         }
-        const auto length = static_cast<std::size_t>(
-            static_cast<const char*>(found) - block.data());
+        const auto length =
+            static_cast<std::size_t>(static_cast<const char*>(found) - block.data());
         partial_line_.append(block.data(), length);
         scan_map_line(without_carriage_return(partial_line_), context_, out_,
                       options_, newline_);
@@ -305,10 +304,11 @@ void MapScanner::feed(std::string_view block)
     }
     const char* at = block.data();
     const char* const end = at + block.size();
-    const WholeLineRead read =
-        options_.full ? WholeLineRead::all_fields : WholeLineRead::short_fields;
+    const WholeLineRead read = options_.full ? WholeLineRead::all_fields
+                                             : WholeLineRead::short_fields;
     const auto scan_line = [this](std::string_view line) {
-        scan_map_line(without_carriage_return(line), context_, out_, options_, newline_);
+        scan_map_line(without_carriage_return(line), context_, out_, options_,
+                      newline_);
     };
     while (at != end) {
         // The braces around each brush, on lines of their own.
@@ -327,7 +327,8 @@ void MapScanner::feed(std::string_view block)
             (*at == '(' || is_space(*at))) {
             FaceFields face;
             const WholeLine line = read_whole_line(
-                at, face_may_count(context_) ? read : WholeLineRead::length_only, face);
+                at, face_may_count(context_) ? read : WholeLineRead::length_only,
+                face);
             if (line.length < whole_line_limit) {
                 const std::string_view whole(at, line.length);
                 const std::string_view text = whole.substr(line.text_start);
@@ -338,10 +339,11 @@ void MapScanner::feed(std::string_view block)
                     // Nearly every line of a map.
                     add_row(face, context_.brush, context_, out_, options_, newline_);
                 } else if (line.face_read) {
-                    take_face(line.form, face, text, context_, out_, options_, newline_);
+                    take_face(line.form, face, text, context_, out_, options_,
+                              newline_);
                 } else {
-                    scan_face_line(without_carriage_return(text), true, context_, out_,
-                                   options_, newline_);
+                    scan_face_line(without_carriage_return(text), true, context_,
+                                   out_, options_, newline_);
                 }
                 at += line.length + 1;
                 continue;

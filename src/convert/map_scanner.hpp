@@ -61,9 +61,8 @@ bool is_brush_marker(std::string_view text) noexcept;
 // Classify one map line (without its line terminator), update `context`
 // and add the face's row plus `newline` to `out` when the line yields one,
 // or count the face when it does not.
-void scan_map_line(std::string_view line, BrushContext& context,
-                   ScanOutput& out, const ConvertOptions& options,
-                   std::string_view newline);
+void scan_map_line(std::string_view line, BrushContext& context, ScanOutput& out,
+                   const ConvertOptions& options, std::string_view newline);
 
 // Brings `context` to the state the scanner is in after `lines` (whole
 // lines, the last one may lack its newline), without making any rows: the
@@ -113,7 +112,6 @@ private:
 // the rules read, each followed by `newline`. Appends to `csv`; returns
 // the counts of faces without a row.
 FaceCounts convert_map_text(std::string_view map, std::string& csv,
-                            const ConvertOptions& options,
-                            std::string_view newline);
+                            const ConvertOptions& options, std::string_view newline);
 
 }  // namespace facetab

@@ -21,8 +21,8 @@ namespace {
 struct Chunk {
     std::vector<char> text;  // room for the bytes; `size` of them are used
     std::size_t size = 0;
-    bool last = false;       // the map ends with this chunk
-    BrushContext context;    // the state at the chunk's first line
+    bool last = false;     // the map ends with this chunk
+    BrushContext context;  // the state at the chunk's first line
     RowBuffer rows;
     FaceCounts faces;        // of this chunk's lines
     bool converted = false;  // guarded by the pipeline's mutex
@@ -174,7 +174,8 @@ private:
             }
             lock.lock();
             if (!converted) {
-                fail(StreamFailure::reading, std::make_error_code(std::errc::not_enough_memory));
+                fail(StreamFailure::reading,
+                     std::make_error_code(std::errc::not_enough_memory));
             }
             chunk.converted = true;
             converted_one_.notify_one();
@@ -258,8 +259,7 @@ StreamShape default_stream_shape() noexcept
 
 StreamResult convert_map_stream(const ReadBytes& read, const WriteRows& write,
                                 const ConvertOptions& options,
-                                std::string_view newline,
-                                const StreamShape& shape)
+                                std::string_view newline, const StreamShape& shape)
 {
     StreamResult result;
     const std::size_t chunk_size = std::max<std::size_t>(shape.chunk_size, 1);
@@ -281,7 +281,8 @@ StreamResult convert_map_stream(const ReadBytes& read, const WriteRows& write,
         chunk->last = false;
         // Read until the chunk holds a whole line or the map ends.
         for (;;) {
-            const std::size_t count = read(text.data() + size, chunk_size, result.error);
+            const std::size_t count =
+                read(text.data() + size, chunk_size, result.error);
             if (count < chunk_size && result.error) {
                 result.failure = StreamFailure::reading;
                 return result;

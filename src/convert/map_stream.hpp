@@ -41,8 +41,8 @@ struct StreamResult {
 // Reads up to `size` bytes of map into `into` and returns how many it
 // read: fewer only at the end of the map or when reading failed, which
 // sets `error`.
-using ReadBytes = std::function<std::size_t(char* into, std::size_t size,
-                                            std::error_code& error)>;
+using ReadBytes =
+    std::function<std::size_t(char* into, std::size_t size, std::error_code& error)>;
 
 // Writes one block of rows; false, with the error set, when it fails.
 using WriteRows = std::function<bool(std::string_view, std::error_code&)>;
@@ -52,7 +52,6 @@ using WriteRows = std::function<bool(std::string_view, std::error_code&)>;
 // failed write nothing more is written.
 StreamResult convert_map_stream(const ReadBytes& read, const WriteRows& write,
                                 const ConvertOptions& options,
-                                std::string_view newline,
-                                const StreamShape& shape);
+                                std::string_view newline, const StreamShape& shape);
 
 }  // namespace facetab

@@ -13,10 +13,7 @@ namespace facetab {
 
 namespace {
 
-std::error_code last_error() noexcept
-{
-    return {errno, std::generic_category()};
-}
+std::error_code last_error() noexcept { return {errno, std::generic_category()}; }
 
 std::string directory_of(const std::string& target)
 {
@@ -40,7 +37,8 @@ int open_unnamed(const std::string& target) noexcept
     if (::access("/proc/self/fd", X_OK) != 0) {
         return -1;
     }
-    return ::open(directory_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    return ::open(directory_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                  0666);
 #else
     (void)target;
     errno = EOPNOTSUPP;
@@ -53,7 +51,8 @@ int open_named(const std::string& target, std::string& path, std::error_code& er
 {
     for (int attempt = 0; attempt < name_attempts; ++attempt) {
         path = temporary_name(target);
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             return fd;
         }
@@ -87,7 +86,8 @@ bool link_unnamed(int fd, const std::string& target, std::string& path,
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     for (int attempt = 0; attempt < name_attempts; ++attempt) {
         path = temporary_name(target);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(),
+                     AT_SYMLINK_FOLLOW) == 0) {
             return true;
         }
         error = last_error();

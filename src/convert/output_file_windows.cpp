@@ -33,9 +33,10 @@ bool open_pending_file(const std::string& target, PendingFile& pending,
     pending = PendingFile{};
     for (int attempt = 0; attempt < name_attempts; ++attempt) {
         const std::string path = temporary_name(target);
-        const HANDLE handle = ::CreateFileA(
-            path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_WRITE,
+                                            FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                            nullptr, CREATE_NEW,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             error = last_system_error();
             if (::GetLastError() == ERROR_FILE_EXISTS) {
@@ -45,7 +46,8 @@ bool open_pending_file(const std::string& target, PendingFile& pending,
         }
         pending.path = path;
         pending.cleanup_slot = remember_for_cleanup(path);
-        const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+        const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle),
+                                         _O_WRONLY | _O_BINARY);
         if (fd < 0) {
             error.assign(errno, std::generic_category());
             ::CloseHandle(handle);
@@ -85,7 +87,8 @@ bool commit_pending_file(PendingFile& pending, const std::string& target,
         discard_pending_file(pending);
         return false;
     }
-    if (::MoveFileExA(pending.path.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) == 0) {
+    if (::MoveFileExA(pending.path.c_str(), target.c_str(),
+                      MOVEFILE_REPLACE_EXISTING) == 0) {
         error = last_system_error();
         discard_pending_file(pending);
         return false;

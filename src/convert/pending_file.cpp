@@ -23,7 +23,8 @@ static_assert(std::atomic<bool>::is_always_lock_free, "read in signal handlers")
 std::string temporary_name(const std::string& target)
 {
     const auto slash = target.find_last_of("/\\:");
-    std::string name = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? std::string()
+                                                  : target.substr(0, slash + 1);
     thread_local std::mt19937_64 random{std::random_device{}()};
     const std::uint64_t bits = random();
     static constexpr char hex[] = "0123456789abcdef";

@@ -42,8 +42,7 @@ char* write_stretch(char* out, float stretch) noexcept
     const double scaled = static_cast<double>(stretch) * 1e6;
     constexpr double exact_limit = 9007199254740992.0;  // 2^53
     if (!(std::fabs(scaled) < exact_limit)) {
-        return std::to_chars(out, out + stretch_bound,
-                             static_cast<double>(stretch),
+        return std::to_chars(out, out + stretch_bound, static_cast<double>(stretch),
                              std::chars_format::fixed, 6)
             .ptr;
     }

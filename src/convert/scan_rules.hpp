@@ -80,7 +80,8 @@ constexpr std::int32_t saturated_int32(bool negative, std::uint64_t magnitude) n
     constexpr std::uint64_t highest = (std::uint64_t{1} << 31) - 1;
     if (negative) {
         return magnitude > highest ? INT32_MIN
-                                   : static_cast<std::int32_t>(0 - static_cast<std::int64_t>(magnitude));
+                                   : static_cast<std::int32_t>(
+                                         0 - static_cast<std::int64_t>(magnitude));
     }
     return magnitude > highest ? INT32_MAX : static_cast<std::int32_t>(magnitude);
 }

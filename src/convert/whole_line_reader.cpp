@@ -67,14 +67,26 @@ struct Bits {
     std::uint64_t hi;
 };
 
-constexpr Bits operator&(Bits a, Bits b) noexcept { return {a.lo & b.lo, a.hi & b.hi}; }
-constexpr Bits operator|(Bits a, Bits b) noexcept { return {a.lo | b.lo, a.hi | b.hi}; }
+constexpr Bits operator&(Bits a, Bits b) noexcept
+{
+    return {a.lo & b.lo, a.hi & b.hi};
+}
+constexpr Bits operator|(Bits a, Bits b) noexcept
+{
+    return {a.lo | b.lo, a.hi | b.hi};
+}
 constexpr Bits operator~(Bits a) noexcept { return {~a.lo, ~a.hi}; }
 constexpr bool none(Bits a) noexcept { return (a.lo | a.hi) == 0; }
 
 // Bit i moves to i + 1 (the byte after) or to i - 1 (the byte before).
-constexpr Bits to_next(Bits a) noexcept { return {a.lo << 1, a.hi << 1 | a.lo >> 63}; }
-constexpr Bits to_previous(Bits a) noexcept { return {a.lo >> 1 | a.hi << 63, a.hi >> 1}; }
+constexpr Bits to_next(Bits a) noexcept
+{
+    return {a.lo << 1, a.hi << 1 | a.lo >> 63};
+}
+constexpr Bits to_previous(Bits a) noexcept
+{
+    return {a.lo >> 1 | a.hi << 63, a.hi >> 1};
+}
 
 constexpr Bits plus(Bits a, Bits b) noexcept
 {
@@ -120,7 +132,7 @@ struct Classes {
     Bits space;  // white space
     Bits digit;
     Bits dot;
-    Bits sign;   // '+' or '-'
+    Bits sign;        // '+' or '-'
     bool quote_free;  // no ',' or '"' in the window
 };
 
@@ -202,10 +214,12 @@ FACETAB_AVX2_TARGET inline __m256i bytes_in_range(__m256i v, char low, char high
 {
     const __m256i shifted = _mm256_sub_epi8(v, _mm256_set1_epi8(low));
     return _mm256_cmpeq_epi8(
-        _mm256_min_epu8(shifted, _mm256_set1_epi8(static_cast<char>(high - low))), shifted);
+        _mm256_min_epu8(shifted, _mm256_set1_epi8(static_cast<char>(high - low))),
+        shifted);
 }
 
-FACETAB_AVX2_TARGET inline std::uint64_t mask_of(__m256i bytes_set, unsigned chunk) noexcept
+FACETAB_AVX2_TARGET inline std::uint64_t mask_of(__m256i bytes_set,
+                                                 unsigned chunk) noexcept
 {
     return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes_set))}
            << (32 * chunk);
@@ -218,10 +232,11 @@ FACETAB_AVX2_TARGET inline WordMasks classify_word_avx2(const char* bytes,
     for (unsigned chunk = 0; chunk < 2; ++chunk) {
         const __m256i v =
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * chunk));
-        special = _mm256_or_si256(
-            special, _mm256_or_si256(bytes_equal(v, ','), bytes_equal(v, '"')));
-        masks.space |= mask_of(
-            _mm256_or_si256(bytes_in_range(v, '\t', '\r'), bytes_equal(v, ' ')), chunk);
+        special = _mm256_or_si256(special, _mm256_or_si256(bytes_equal(v, ','),
+                                                           bytes_equal(v, '"')));
+        masks.space |= mask_of(_mm256_or_si256(bytes_in_range(v, '\t', '\r'),
+                                               bytes_equal(v, ' ')),
+                               chunk);
         masks.digit |= mask_of(bytes_in_range(v, '0', '9'), chunk);
         masks.dot |= mask_of(bytes_equal(v, '.'), chunk);
         masks.sign |=
@@ -338,9 +353,15 @@ inline unsigned offsets_of(Bits bits, std::uint8_t* out) noexcept
 }
 
 // The low `n` bytes of a word, for n from 0 to 8.
-constexpr std::uint64_t low_bytes[] = {
-    0, 0xff, 0xffff, 0xffffff, 0xffffffff, 0xffffffffff, 0xffffffffffff,
-    0xffffffffffffff, ~std::uint64_t{0}};
+constexpr std::uint64_t low_bytes[] = {0,
+                                       0xff,
+                                       0xffff,
+                                       0xffffff,
+                                       0xffffffff,
+                                       0xffffffffff,
+                                       0xffffffffffff,
+                                       0xffffffffffffff,
+                                       ~std::uint64_t{0}};
 
 // A number field already known to be a plain decimal of one to eight
 // characters: its digits as one integer, the digits after the point and
@@ -356,8 +377,8 @@ inline ShortDecimal read_short_decimal(const char* p, unsigned length) noexcept
     const std::uint64_t w = word::load(p);
     const unsigned sign = (p[0] == '-' || p[0] == '+') ? 1u : 0u;
     // The point is the one non-digit after the sign, if any.
-    const std::uint64_t others =
-        word::non_digits(w) & low_bytes[length] & ~low_bytes[sign] & word::high_bits;
+    const std::uint64_t others = word::non_digits(w) & low_bytes[length] &
+                                 ~low_bytes[sign] & word::high_bits;
     const bool has_point = others != 0;
     // Both worked out, then one chosen: a branch here would be a guess.
     const unsigned first_other = word::first_marked(others | std::uint64_t{1} << 63);
@@ -405,9 +426,11 @@ inline unsigned field_length(const SpaceWords& space, unsigned at) noexcept
 // surface are read: the other numbers are checked, which is all the short
 // layouts need. FaceForm::none means "not decided here".
 template <bool all_numbers, bool valve>
-FACETAB_INLINE FaceForm read_classified_form(const char* window, const Classes& classes,
-                                             unsigned length, const std::uint8_t* starts,
-                                             unsigned fields, FaceFields& face) noexcept;
+FACETAB_INLINE FaceForm read_classified_form(const char* window,
+                                             const Classes& classes, unsigned length,
+                                             const std::uint8_t* starts,
+                                             unsigned fields,
+                                             FaceFields& face) noexcept;
 
 template <bool all_numbers>
 FACETAB_INLINE FaceForm read_classified(const char* window, const Classes& classes,
@@ -423,16 +446,17 @@ FACETAB_INLINE FaceForm read_classified(const char* window, const Classes& class
     // The form: a '[' after the texture starts the Valve 220 axes. Each
     // form is read by a build of its own, its field numbers fixed.
     if (window[starts[texture_field + 1]] == '[') {
-        return read_classified_form<all_numbers, true>(window, classes, length, starts,
-                                                       fields, face);
+        return read_classified_form<all_numbers, true>(window, classes, length,
+                                                       starts, fields, face);
     }
-    return read_classified_form<all_numbers, false>(window, classes, length, starts, fields,
-                                                    face);
+    return read_classified_form<all_numbers, false>(window, classes, length, starts,
+                                                    fields, face);
 }
 
 template <bool all_numbers, bool valve>
-FACETAB_INLINE FaceForm read_classified_form(const char* window, const Classes& classes,
-                                             unsigned length, const std::uint8_t* starts,
+FACETAB_INLINE FaceForm read_classified_form(const char* window,
+                                             const Classes& classes, unsigned length,
+                                             const std::uint8_t* starts,
                                              unsigned fields, FaceFields& face) noexcept
 {
     const Bits line = below(length);
@@ -475,9 +499,11 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window, const Classes& 
     // fields after the texture, up to the field after the integers or the
     // end.
     const unsigned texture = start(texture_field);
-    const unsigned numbers_end = choose(fields > integers + 3, start(integers + 3), length);
-    const Bits numbers = (below(texture) & ~parens) |
-                         (below(numbers_end) & ~below(start(texture_field + 1)) & ~brackets);
+    const unsigned numbers_end =
+        choose(fields > integers + 3, start(integers + 3), length);
+    const Bits numbers =
+        (below(texture) & ~parens) |
+        (below(numbers_end) & ~below(start(texture_field + 1)) & ~brackets);
     // Only digits, points and signs, and a sign only in front.
     ok &= none(text & numbers & ~(digit | dot | sign));
     ok &= none(sign & numbers & ~first);
@@ -538,17 +564,21 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window, const Classes& 
         face.content = int_of_digits(window + start(integers), integer_lengths[0]);
         face.surface = int_of_digits(window + start(integers + 1), integer_lengths[1]);
         if (all_numbers) {
-            face.value = int_of_digits(window + start(integers + 2), integer_lengths[2]);
+            face.value =
+                int_of_digits(window + start(integers + 2), integer_lengths[2]);
         }
     }
     face.quote_free = classes.quote_free;
-    return valve ? FaceForm::valve : has_integers ? FaceForm::standard : FaceForm::no_integers;
+    return valve          ? FaceForm::valve
+           : has_integers ? FaceForm::standard
+                          : FaceForm::no_integers;
 }
 
 // What read_whole_line does once the window is classified.
-FACETAB_INLINE WholeLine read_classified_line(const char* window, const Classes& classes,
-                                               unsigned length, WholeLineRead read,
-                                               FaceFields& face) noexcept
+FACETAB_INLINE WholeLine read_classified_line(const char* window,
+                                              const Classes& classes,
+                                              unsigned length, WholeLineRead read,
+                                              FaceFields& face) noexcept
 {
     WholeLine result{};
     result.length = length;
@@ -556,7 +586,8 @@ FACETAB_INLINE WholeLine read_classified_line(const char* window, const Classes&
     result.text_start = text.lo != 0   ? bits::lowest_bit(text.lo)
                         : text.hi != 0 ? 64 + bits::lowest_bit(text.hi)
                                        : length;
-    result.starts_face = result.text_start < length && window[result.text_start] == '(';
+    result.starts_face = result.text_start < length &&
+                         window[result.text_start] == '(';
     if (read != WholeLineRead::length_only && result.starts_face &&
         length < whole_line_limit) {
         result.form = read == WholeLineRead::all_fields
@@ -594,7 +625,8 @@ WholeLine read_whole_line_sse2(const char* window, WholeLineRead read,
 #endif
 
 #if FACETAB_AVX2
-FACETAB_AVX2_TARGET WholeLine read_whole_line_avx2(const char* window, WholeLineRead read,
+FACETAB_AVX2_TARGET WholeLine read_whole_line_avx2(const char* window,
+                                                   WholeLineRead read,
                                                    FaceFields& face) noexcept
 {
     Classes classes;

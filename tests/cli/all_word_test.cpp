@@ -22,7 +22,8 @@ std::string fixture(std::string_view name)
 std::string converted(std::string_view input, std::string_view output)
 {
     return "Processing: " + std::string(input) +
-           "\nFile processing complete. Output saved to: " + std::string(output) + "\n";
+           "\nFile processing complete. Output saved to: " + std::string(output) +
+           "\n";
 }
 
 const std::string passed_over_note =
@@ -39,7 +40,8 @@ TEST(AllWord, WithoutItTheNotesCountWhatWasPassedOver)
     EXPECT_EQ(0, result.status);
     EXPECT_EQ(converted("mixed.map", "mixed.csv"), result.out);
     EXPECT_EQ(passed_over_note + primitives_note, result.err);
-    EXPECT_EQ(lines({"classname,brush,texture,surf,content", "worldspawn,0,base/floor,Sky,Solid"}),
+    EXPECT_EQ(lines({"classname,brush,texture,surf,content",
+                     "worldspawn,0,base/floor,Sky,Solid"}),
               read_file(dir / "mixed.csv"));
 }
 
@@ -81,15 +83,17 @@ TEST(AllWord, NoNoteWhenNothingWasPassedOver)
 TEST(AllWord, OneFaceIsNotedInTheSingular)
 {
     TempDir dir;
-    write_file(dir / "one.map", "{\n{\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1 1\n}\n{\n"
-                                "brushDef\n{\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) ( ( 1 0 0 ) ( 0 1 "
-                                "0 ) ) t 0 0 0\n}\n}\n}\n");
+    write_file(dir / "one.map",
+               "{\n{\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1 1\n}\n{\n"
+               "brushDef\n{\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) ( ( 1 0 0 ) ( 0 1 "
+               "0 ) ) t 0 0 0\n}\n}\n}\n");
     const auto result = facetab_in(dir, {"one.map"});
     EXPECT_EQ(0, result.status);
-    EXPECT_EQ("Note: 1 face was not converted (Valve 220 form, no trailing integers, or no "
-              "brush marker); add the word all to convert it.\n"
-              "Note: 1 face of brush primitives (brushDef) or patches is not converted.\n",
-              result.err);
+    EXPECT_EQ(
+        "Note: 1 face was not converted (Valve 220 form, no trailing integers, or no "
+        "brush marker); add the word all to convert it.\n"
+        "Note: 1 face of brush primitives (brushDef) or patches is not converted.\n",
+        result.err);
 }
 
 TEST(AllWord, MoreThanThreeArgumentsWhenAllAreOptionWords)

@@ -29,9 +29,8 @@ using namespace facetab::testing;
 
 std::string face_line(std::string_view texture, int content, int surface)
 {
-    return "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) " + std::string(texture) +
-           " 0 0 0 1 1 " + std::to_string(content) + " " +
-           std::to_string(surface) + " 0\n";
+    return "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) " + std::string(texture) + " 0 0 0 1 1 " +
+           std::to_string(content) + " " + std::to_string(surface) + " 0\n";
 }
 
 std::string marked_brush(int number, std::string_view face)
@@ -189,7 +188,8 @@ TEST(Faults, InterruptedRunLeavesNothingBehind)
         ASSERT_EQ(0, ::mkfifo((dir / "big.map").c_str(), 0600));
         StartedProcess process(FACETAB_EXE, {"big.map", "full"}, dir.path());
         {
-            std::ofstream fifo(dir / "big.map", std::ios::binary);  // waits for the reader
+            std::ofstream fifo(dir / "big.map",
+                               std::ios::binary);  // waits for the reader
             fifo.write(map.data(), static_cast<std::streamsize>(map.size()));
             fifo.flush();
             ASSERT_TRUE(fifo.good());
@@ -229,11 +229,12 @@ TEST(Faults, OutOfMemoryIsAReadErrorAndThePatternRunGoesOn)
     limits.address_space = 512LL << 20;
     const auto result = facetab_in(dir, {"*.map"}, limits);
     EXPECT_EQ(1, result.status);
-    EXPECT_EQ("Processing: a.map\nFile processing complete. Output saved to: a.csv\n"
-              "Processing: b.map\n"
-              "Processing: c.map\nFile processing complete. Output saved to: c.csv\n"
-              "All files processed.\n",
-              result.out);
+    EXPECT_EQ(
+        "Processing: a.map\nFile processing complete. Output saved to: a.csv\n"
+        "Processing: b.map\n"
+        "Processing: c.map\nFile processing complete. Output saved to: c.csv\n"
+        "All files processed.\n",
+        result.out);
     EXPECT_EQ("Error reading input file: Cannot allocate memory\n", result.err);
     EXPECT_EQ("a.csv\na.map\nb.map\nc.csv\nc.map\n", list_dir(dir.path()));
 }
@@ -259,8 +260,9 @@ TEST(Faults, ReplacedCsvKeepsItsPermissionBits)
 {
     const mode_t mask = ::umask(022);
     ::umask(mask);
-    for (const auto mode : {fs::perms::owner_read | fs::perms::owner_write,
-                            fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read}) {
+    for (const auto mode :
+         {fs::perms::owner_read | fs::perms::owner_write,
+          fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read}) {
         SCOPED_TRACE(std::to_string(static_cast<int>(mode)));
         TempDir dir;
         write_file(dir / "a.map", marked_brush(1, face_line("a", 0, 0)));

@@ -45,7 +45,8 @@ const std::string help =
     "  1  wrong arguments (the usage text is printed), a file was not\n"
     "     converted, or a pattern matched nothing\n";
 
-const std::string map = "// brush 1\n{\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1 1 0 0 0\n}\n";
+const std::string map =
+    "// brush 1\n{\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1 1 0 0 0\n}\n";
 
 TEST(Help, HelpAndVersionAsTheOnlyArgument)
 {
@@ -71,14 +72,16 @@ TEST(Help, AMapOfSuchANameIsConvertedByItsPath)
     write_file(dir / "--help", map);
     const auto result = facetab_in(dir, {"./--help"});
     EXPECT_EQ(0, result.status);
-    EXPECT_EQ("Processing: ./--help\nFile processing complete. Output saved to: ./--help.csv\n",
-              result.out);
+    EXPECT_EQ(
+        "Processing: ./--help\nFile processing complete. Output saved to: ./--help.csv\n",
+        result.out);
     EXPECT_EQ("--help\n--help.csv\n", list_dir(dir.path()));
     // With anything after it, --help is a file name like any other.
     const auto with_option = facetab_in(dir, {"--help", "hex"});
     EXPECT_EQ(0, with_option.status);
-    EXPECT_EQ("Processing: --help\nFile processing complete. Output saved to: --help.csv\n",
-              with_option.out);
+    EXPECT_EQ(
+        "Processing: --help\nFile processing complete. Output saved to: --help.csv\n",
+        with_option.out);
 }
 
 TEST(Help, EachIgnoredWordIsWarnedOf)
@@ -90,10 +93,11 @@ TEST(Help, EachIgnoredWordIsWarnedOf)
     EXPECT_EQ(0, result.status);
     EXPECT_EQ("Processing: a.map\nFile processing complete. Output saved to: a.csv\n",
               result.out);
-    EXPECT_EQ("Warning: ignoring \"b.map\": not an option word (full, hex, all); to convert "
-              "several maps, quote a pattern: facetab '*.map'\n"
-              "Warning: ignoring \"FULL\": not an option word (full, hex, all)\n",
-              result.err);
+    EXPECT_EQ(
+        "Warning: ignoring \"b.map\": not an option word (full, hex, all); to convert "
+        "several maps, quote a pattern: facetab '*.map'\n"
+        "Warning: ignoring \"FULL\": not an option word (full, hex, all)\n",
+        result.err);
     EXPECT_EQ("a.csv\na.map\nb.map\n", list_dir(dir.path()));
 }
 
@@ -102,15 +106,16 @@ TEST(Help, WrongArgumentCountStillPrintsTheUsageText)
     TempDir dir;
     const auto result = facetab_in(dir, {"--help", "a", "b", "c"});
     EXPECT_EQ(1, result.status);
-    EXPECT_EQ("Facetab v1.0 by TOLVO\n"
-              "Convert only brushes of map file to csv\n"
-              "Does not work on 220 valve maps. Works best on KpRadiant maps.\n"
-              "\n"
-              "full: show everything from surface brushes, no coordinates\n"
-              "hex:  show hex values instead of flags\n"
-              "\n"
-              "Usage: facetab <filename or pattern> [full] [hex]\n",
-              result.out);
+    EXPECT_EQ(
+        "Facetab v1.0 by TOLVO\n"
+        "Convert only brushes of map file to csv\n"
+        "Does not work on 220 valve maps. Works best on KpRadiant maps.\n"
+        "\n"
+        "full: show everything from surface brushes, no coordinates\n"
+        "hex:  show hex values instead of flags\n"
+        "\n"
+        "Usage: facetab <filename or pattern> [full] [hex]\n",
+        result.out);
     EXPECT_EQ("", result.err);
 }
 

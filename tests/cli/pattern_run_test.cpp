@@ -95,7 +95,8 @@ TEST(PatternRunEndToEnd, ConvertsEveryMatchingFileInNameOrder)
 #ifdef _WIN32
     EXPECT_EQ("a.csv\na.map\nb.csv\nb.map\nc.txt\n", list_dir(dir.path()));
 #else
-    EXPECT_EQ("B.csv\nB.map\na.csv\na.map\nb.csv\nb.map\nc.txt\n", list_dir(dir.path()));
+    EXPECT_EQ("B.csv\nB.map\na.csv\na.map\nb.csv\nb.map\nc.txt\n",
+              list_dir(dir.path()));
 #endif
 }
 
@@ -263,16 +264,14 @@ TEST(PatternRunEndToEnd, WildcardRulesOfThePlatform)
     };
     const Case cases[] = {
 #ifdef _WIN32
-        {"*.map", {"upper.MAP"}},
-        {"*.*", {"README", "upper.MAP"}},
+        {"*.map", {"upper.MAP"}},       {"*.*", {"README", "upper.MAP"}},
         {"readme*", {"README"}},
 #else
         {"*.map", {}},
         {"*.*", {"upper.MAP"}},
         {"readme*", {}},
 #endif
-        {"*", {"README", "upper.MAP"}},
-        {"*.MAP", {"upper.MAP"}},
+        {"*", {"README", "upper.MAP"}}, {"*.MAP", {"upper.MAP"}},
         {"u?per.*", {"upper.MAP"}},
     };
     for (const auto& c : cases) {

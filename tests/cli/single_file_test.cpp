@@ -29,8 +29,8 @@ constexpr std::string_view usage =
 
 TEST(SingleFile, WrongArgumentCountPrintsUsage)
 {
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {}, {"a.map", "full", "hex", "more"}}) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{}, {"a.map", "full", "hex", "more"}}) {
         SCOPED_TRACE(command_line(args));
         TempDir dir;
         write_file(dir / "a.map", fixture("two_entities.map"));
@@ -89,9 +89,10 @@ TEST(SingleFile, WritesTheLayoutTheOptionsChoose)
         SCOPED_TRACE(command_line(args));
         const auto result = facetab_in(dir, args);
         EXPECT_EQ(0, result.status);
-        EXPECT_EQ("Processing: level.map\n"
-                  "File processing complete. Output saved to: level.csv\n",
-                  result.out);
+        EXPECT_EQ(
+            "Processing: level.map\n"
+            "File processing complete. Output saved to: level.csv\n",
+            result.out);
         EXPECT_EQ(c.err, result.err);
         EXPECT_EQ(c.csv, read_file(dir / "level.csv"));
         EXPECT_EQ("level.csv\nlevel.map\n", list_dir(dir.path()));
@@ -144,9 +145,10 @@ TEST(SingleFile, ConvertingAgainReplacesTheCsv)
 {
     TempDir dir;
     write_file(dir / "level.map", fixture("two_entities.map"));
-    write_file(dir / "level.csv", "old contents, longer than the new ones will be "
-                                  "................................................"
-                                  "................................................");
+    write_file(dir / "level.csv",
+               "old contents, longer than the new ones will be "
+               "................................................"
+               "................................................");
     ASSERT_EQ(0, facetab_in(dir, {"level.map", "hex"}).status);
     ASSERT_EQ(0, facetab_in(dir, {"level.map"}).status);
     EXPECT_EQ(lines({"classname,brush,texture,surf,content",
@@ -211,7 +213,8 @@ TEST(SingleFile, EmptyAndMarkerlessMapsGiveTheHeaderAlone)
 {
     using namespace std::string_view_literals;
     // string_view literals: a char pointer would cut the binary map at its NUL.
-    for (const auto map : {""sv, "{\n\"classname\" \"worldspawn\"\n}\n"sv, "\0\1\2\xff"sv}) {
+    for (const auto map :
+         {""sv, "{\n\"classname\" \"worldspawn\"\n}\n"sv, "\0\1\2\xff"sv}) {
         SCOPED_TRACE("map of " + std::to_string(map.size()) + " bytes");
         TempDir dir;
         write_file(dir / "a.map", map);

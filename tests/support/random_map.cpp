@@ -37,10 +37,19 @@ std::string random_number(Random& random)
 
 std::string random_suffix(Random& random)
 {
-    static const char* const suffixes[] = {
-        "", " ", ")", "\t", "e", "x", "5", ".", "\n",
-        " 0 0 0 1 1 0 0 0", " ) ( 64 0 0 ) tex 0 0 0 1 1 0 0 0",
-        "e5 0 0 0 1 1 0 0 0", "x1p3 0 0 0 1 1 0 0 0"};
+    static const char* const suffixes[] = {"",
+                                           " ",
+                                           ")",
+                                           "\t",
+                                           "e",
+                                           "x",
+                                           "5",
+                                           ".",
+                                           "\n",
+                                           " 0 0 0 1 1 0 0 0",
+                                           " ) ( 64 0 0 ) tex 0 0 0 1 1 0 0 0",
+                                           "e5 0 0 0 1 1 0 0 0",
+                                           "x1p3 0 0 0 1 1 0 0 0"};
     return suffixes[random.below(sizeof suffixes / sizeof suffixes[0])];
 }
 
@@ -57,7 +66,8 @@ std::string random_face_line(Random& random)
 {
     const char* const separators[] = {" ", " ", " ", " ", " ", "", "  ", "\t"};
     const auto separator = [&]() {
-        return std::string(separators[random.below(sizeof separators / sizeof separators[0])]);
+        return std::string(
+            separators[random.below(sizeof separators / sizeof separators[0])]);
     };
     // Usually a plain number, sometimes anything number-like.
     const auto number = [&]() {
@@ -84,14 +94,16 @@ std::string random_face_line(Random& random)
         line += ")";
         line += separator();
     }
-    line += random.below(20) == 0 ? std::string("a,\"b\"") : std::string("e1u1/floor1_3");
+    line += random.below(20) == 0 ? std::string("a,\"b\"")
+                                  : std::string("e1u1/floor1_3");
     for (int field = 0; field < 5; ++field) {
         line += separator();
         line += number();
     }
     for (int field = 0; field < 3; ++field) {
         line += separator();
-        line += random.below(8) == 0 ? number() : std::to_string(random.below(1u << 30));
+        line += random.below(8) == 0 ? number()
+                                     : std::to_string(random.below(1u << 30));
     }
     if (random.below(4) == 0) {
         line += random_suffix(random);
@@ -103,7 +115,8 @@ std::string random_other_form_face_line(Random& random)
 {
     const char* const separators[] = {" ", " ", " ", "", "  ", "\t"};
     const auto separator = [&]() {
-        return std::string(separators[random.below(sizeof separators / sizeof separators[0])]);
+        return std::string(
+            separators[random.below(sizeof separators / sizeof separators[0])]);
     };
     const auto number = [&]() {
         if (random.below(5) != 0) {
@@ -202,11 +215,12 @@ std::string random_map(std::uint64_t seed, std::size_t lines)
             line = std::string(random.below(4), ' ');
             break;
         case 6:
-            line = "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) " + std::string(random.below(300), 'w') +
-                   " 1 2 3 0.5 0.25 8 16 1";
+            line = "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) " +
+                   std::string(random.below(300), 'w') + " 1 2 3 0.5 0.25 8 16 1";
             break;
         case 7:
-            line = "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1 1 0 0 0 \"classname\" \"x\"";
+            line =
+                "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1 1 0 0 0 \"classname\" \"x\"";
             break;
         case 8:
         case 9:

@@ -29,8 +29,7 @@ std::string read_all(std::FILE* file)
 }
 
 // Runs in the forked child: only async-signal-safe calls until exec.
-[[noreturn]] void exec_child(const std::string& program,
-                             std::vector<char*>& argv,
+[[noreturn]] void exec_child(const std::string& program, std::vector<char*>& argv,
                              const std::filesystem::path& cwd, int out_fd,
                              int err_fd, const ProcessLimits& limits)
 {
@@ -38,8 +37,9 @@ std::string read_all(std::FILE* file)
         out_fd = ::open(limits.stdout_path->c_str(), O_WRONLY);
     }
     const int null_fd = ::open("/dev/null", O_RDONLY);
-    if (null_fd < 0 || out_fd < 0 || ::dup2(null_fd, 0) < 0 || ::dup2(out_fd, 1) < 0 ||
-        ::dup2(limits.one_stream ? out_fd : err_fd, 2) < 0 || ::chdir(cwd.c_str()) != 0) {
+    if (null_fd < 0 || out_fd < 0 || ::dup2(null_fd, 0) < 0 ||
+        ::dup2(out_fd, 1) < 0 || ::dup2(limits.one_stream ? out_fd : err_fd, 2) < 0 ||
+        ::chdir(cwd.c_str()) != 0) {
         ::_exit(127);
     }
     const auto set_limit = [](int resource, const std::optional<long long>& value) {
@@ -83,7 +83,8 @@ ProcessResult result_of(int wait_status, std::FILE* out, std::FILE* err)
 
 StartedProcess::StartedProcess(const std::string& program,
                                const std::vector<std::string>& args,
-                               const std::filesystem::path& cwd, const ProcessLimits& limits)
+                               const std::filesystem::path& cwd,
+                               const ProcessLimits& limits)
 {
     std::vector<std::string> words = command_words(program, args);
     std::vector<char*> argv;
@@ -114,10 +115,7 @@ StartedProcess::~StartedProcess()
     }
 }
 
-void StartedProcess::send(int signal_number)
-{
-    ::kill(pid_, signal_number);
-}
+void StartedProcess::send(int signal_number) { ::kill(pid_, signal_number); }
 
 ProcessResult StartedProcess::wait()
 {

@@ -40,10 +40,9 @@ HANDLE inheritable_file(const std::filesystem::path& path, DWORD access,
                         DWORD disposition)
 {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    const HANDLE file =
-        ::CreateFileW(path.wstring().c_str(), access,
-                      FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
-                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = ::CreateFileW(path.wstring().c_str(), access,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                      disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         throw std::runtime_error("cannot open " + path.string());
     }
@@ -92,9 +91,9 @@ ProcessResult run_process(const std::string& program,
     startup.hStdError = limits.one_stream ? out : err;
     PROCESS_INFORMATION process{};
     const std::string directory = cwd.string();
-    const BOOL started = ::CreateProcessA(
-        program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
-        nullptr, directory.c_str(), &startup, &process);
+    const BOOL started = ::CreateProcessA(program.c_str(), command_line.data(),
+                                          nullptr, nullptr, TRUE, 0, nullptr,
+                                          directory.c_str(), &startup, &process);
     ::CloseHandle(in);
     ::CloseHandle(out);
     ::CloseHandle(err);

@@ -14,8 +14,7 @@ constexpr ConvertOptions short_hex{false, true};
 constexpr ConvertOptions full_hex{true, true};
 
 std::string convert(std::string_view line, const ConvertOptions& layout,
-                    std::string_view classname = "worldspawn",
-                    std::int32_t brush = 0)
+                    std::string_view classname = "worldspawn", std::int32_t brush = 0)
 {
     std::string row;
     if (!facetab::convert_face_line(line, row, classname, brush, layout)) {
@@ -84,8 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         NumberCase{"0 0 0 0.1 0.3 0 0 0", "0,0,0,0.100000,0.300000,0x0,0x0,0"},
         NumberCase{"0 0 0 123456.789 16777217 0 0 0",
                    "0,0,0,123456.789062,16777216.000000,0x0,0x0,0"},
-        NumberCase{"0 0 0 0.0078125 -1e-50 0 0 0",
-                   "0,0,0,0.007812,-0.000000,0x0,0x0,0"},
+        NumberCase{"0 0 0 0.0078125 -1e-50 0 0 0", "0,0,0,0.007812,-0.000000,0x0,0x0,0"},
         NumberCase{"0 0 0 3.4e38 1e50 0 0 0",
                    "0,0,0,339999995214436424907732413799364296704.000000,inf,0x0,0x0,0"},
         NumberCase{"0 0 0 -inf INFINITY 0 0 0", "0,0,0,-inf,inf,0x0,0x0,0"},
@@ -98,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Integers saturate at the 32-bit limits instead of wrapping.
         NumberCase{"0 0 0 1 1 4294967295 -4294967296 99999999999",
                    "0,0,0,1.000000,1.000000,0x80000000,0x7fffffff,2147483647"},
-        NumberCase{"0 0 0 1 1 -1 +1024 -12", "0,0,0,1.000000,1.000000,0x400,0xffffffff,-12"}));
+        NumberCase{"0 0 0 1 1 -1 +1024 -12",
+                   "0,0,0,1.000000,1.000000,0x400,0xffffffff,-12"}));
 
 TEST(FaceLine, WhiteSpaceAroundParenthesesIsOptional)
 {
@@ -154,8 +153,8 @@ TEST(FaceLine, FieldsWithCommaOrQuoteAreQuoted)
               convert("( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) q\"x 0 0 0 1 1 0 0 0",
                       short_names, "say \"hi\"", 2));
     EXPECT_EQ("\"door\r\",-1,t,0,0",
-              convert("( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1 1 0 0 0",
-                      short_names, "door\r", -1));
+              convert("( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1 1 0 0 0", short_names,
+                      "door\r", -1));
 }
 
 TEST(FaceLine, LongNamesAreKeptWhole)
@@ -163,15 +162,15 @@ TEST(FaceLine, LongNamesAreKeptWhole)
     const std::string texture(5000, 't');
     const std::string classname(3000, 'c');
     EXPECT_EQ(classname + ",7," + texture + ",0,0",
-              convert("( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) " + texture +
-                          " 0 0 0 1 1 0 0 0",
+              convert("( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) " + texture + " 0 0 0 1 1 0 0 0",
                       short_names, classname, 7));
 }
 
 TEST(FaceLine, RowIsAppendedToWhatTheBufferHolds)
 {
     std::string row = "earlier\n";
-    ASSERT_TRUE(facetab::convert_face_line(floor_face, row, "worldspawn", 0, short_names));
+    ASSERT_TRUE(
+        facetab::convert_face_line(floor_face, row, "worldspawn", 0, short_names));
     EXPECT_EQ("earlier\nworldspawn,0,base/floor,0,0", row);
 }
 
@@ -190,9 +189,9 @@ void PrintTo(const FormCase& c, std::ostream* os) { *os << c.line; }
 std::string fields_of(const facetab::FaceFields& face)
 {
     std::ostringstream text;
-    text << face.texture << ' ' << face.h_shift << ' ' << face.v_shift << ' ' << face.rotate
-         << ' ' << face.h_stretch << ' ' << face.v_stretch << ' ' << face.content << ' '
-         << face.surface << ' ' << face.value;
+    text << face.texture << ' ' << face.h_shift << ' ' << face.v_shift << ' '
+         << face.rotate << ' ' << face.h_stretch << ' ' << face.v_stretch << ' '
+         << face.content << ' ' << face.surface << ' ' << face.value;
     return text.str();
 }
 
@@ -202,12 +201,14 @@ TEST_P(FaceForms, ReadInTheirOwnForm)
 {
     facetab::FaceFields face;
     face.texture = "untouched";
-    const facetab::FaceForm form = facetab::parse_face_line_any_form(GetParam().line, face);
+    const facetab::FaceForm form =
+        facetab::parse_face_line_any_form(GetParam().line, face);
     EXPECT_EQ(GetParam().form, form);
     EXPECT_EQ(GetParam().fields, fields_of(face));
     // Without the texture numbers, the same form, texture and integers.
     facetab::FaceFields checked;
-    EXPECT_EQ(form, facetab::parse_face_line_any_form(GetParam().line, checked, false));
+    EXPECT_EQ(form,
+              facetab::parse_face_line_any_form(GetParam().line, checked, false));
     if (form != facetab::FaceForm::none) {
         EXPECT_EQ(face.texture, checked.texture);
         EXPECT_EQ(face.content, checked.content);
@@ -226,17 +227,20 @@ constexpr const char* untouched = "untouched 0 0 0 0 0 0 0 0";
 INSTANTIATE_TEST_SUITE_P(
     Table, FaceForms,
     ::testing::Values(
-        FormCase{"( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) t -7.9 16.5 90 0.5 2 1 4 10", FaceForm::standard,
-                 "t -7.9 16.5 90 0.5 2 1 4 10"},
-        FormCase{"( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) t 0 0 0 1 1 1 4 10 more", FaceForm::standard,
-                 "t 0 0 0 1 1 1 4 10"},
-        FormCase{"( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) e1u1/floor 8 -4 0 1 1", FaceForm::no_integers,
-                 "e1u1/floor 8 -4 0 1 1 0 0 0"},
+        FormCase{"( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) t -7.9 16.5 90 0.5 2 1 4 10",
+                 FaceForm::standard, "t -7.9 16.5 90 0.5 2 1 4 10"},
+        FormCase{"( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) t 0 0 0 1 1 1 4 10 more",
+                 FaceForm::standard, "t 0 0 0 1 1 1 4 10"},
+        FormCase{"( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) e1u1/floor 8 -4 0 1 1",
+                 FaceForm::no_integers, "e1u1/floor 8 -4 0 1 1 0 0 0"},
         FormCase{"(0 0 0)(64 0 0)(0 64 0)t 0 0 0 1 1 \t\r\n", FaceForm::no_integers,
                  "t 0 0 0 1 1 0 0 0"},
-        FormCase{"( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) t 0 0 0 1 1 1", FaceForm::none, untouched},
-        FormCase{"( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) t 0 0 0 1 1 1 2", FaceForm::none, untouched},
-        FormCase{"( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) t 0 0 0 1 1 x", FaceForm::none, untouched},
+        FormCase{"( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) t 0 0 0 1 1 1", FaceForm::none,
+                 untouched},
+        FormCase{"( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) t 0 0 0 1 1 1 2", FaceForm::none,
+                 untouched},
+        FormCase{"( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) t 0 0 0 1 1 x", FaceForm::none,
+                 untouched},
         FormCase{"( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) t 0 0 0 1", FaceForm::none, untouched},
         FormCase{"( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) base/floor [ 1 0 0 16 ] [ 0 -1 0 -8 ] 90 0.5 "
                  "0.25 0 16 0",

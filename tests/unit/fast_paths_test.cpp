@@ -97,17 +97,66 @@ void expect_floats_agree(const std::string& text)
 
 TEST(FastPaths, FloatTokensReadAsScanFloatReadsThem)
 {
-    const char* const tokens[] = {
-        "0", "-0", "+0", "7", "16", "-2448", "0.5", "-.5", ".5", "5.", "-5.",
-        "0.25", "-105.25", "0.333333", "0.0625", "123456.789", "16777216",
-        "16777217", "-16777217", "1677721.7", "0.0000000001", "0.00000000001",
-        "0.000000000000", "1.0000000001", "1.00000000001", "00000000000000012.5",
-        "99999999", "12345678.9", "1234567.89", "1.5.5", "1-2", "-", "+", ".",
-        "-.", "--1", "+-1", "-+1", "1e5", "1E", "1e+", "2.5e-3", "0x10", "0x",
-        "00x1", "-0x1p4", "inf", "-Infinity", "nan", "nan(12)", "(", ")", "",
-        "0.99999999", "2147483647", "1e10", "3.4028236e38", "1e-50"};
-    const char* const suffixes[] = {"", " ", ")", "e", "x", "E7", "X1",
-                                    " 0 0 0 1 1 0 0 0"};
+    const char* const tokens[] = {"0",
+                                  "-0",
+                                  "+0",
+                                  "7",
+                                  "16",
+                                  "-2448",
+                                  "0.5",
+                                  "-.5",
+                                  ".5",
+                                  "5.",
+                                  "-5.",
+                                  "0.25",
+                                  "-105.25",
+                                  "0.333333",
+                                  "0.0625",
+                                  "123456.789",
+                                  "16777216",
+                                  "16777217",
+                                  "-16777217",
+                                  "1677721.7",
+                                  "0.0000000001",
+                                  "0.00000000001",
+                                  "0.000000000000",
+                                  "1.0000000001",
+                                  "1.00000000001",
+                                  "00000000000000012.5",
+                                  "99999999",
+                                  "12345678.9",
+                                  "1234567.89",
+                                  "1.5.5",
+                                  "1-2",
+                                  "-",
+                                  "+",
+                                  ".",
+                                  "-.",
+                                  "--1",
+                                  "+-1",
+                                  "-+1",
+                                  "1e5",
+                                  "1E",
+                                  "1e+",
+                                  "2.5e-3",
+                                  "0x10",
+                                  "0x",
+                                  "00x1",
+                                  "-0x1p4",
+                                  "inf",
+                                  "-Infinity",
+                                  "nan",
+                                  "nan(12)",
+                                  "(",
+                                  ")",
+                                  "",
+                                  "0.99999999",
+                                  "2147483647",
+                                  "1e10",
+                                  "3.4028236e38",
+                                  "1e-50"};
+    const char* const suffixes[] = {"",  " ",  ")",  "e",
+                                    "x", "E7", "X1", " 0 0 0 1 1 0 0 0"};
     for (const char* token : tokens) {
         for (const char* prefix : {"", " ", "\t\v"}) {
             for (const char* suffix : suffixes) {
@@ -146,10 +195,25 @@ void expect_ints_agree(const std::string& text)
 
 TEST(FastPaths, IntegersReadAsScanIntReadsThem)
 {
-    const char* const tokens[] = {
-        "0", "-0", "+7", "12345678", "-12345678", "123456789", "2147483647",
-        "2147483648", "-2147483649", "4294967295", "99999999999999999999",
-        "00000000000000000001", "-", "+", "", "x", "1.5", "-+1", "0x10"};
+    const char* const tokens[] = {"0",
+                                  "-0",
+                                  "+7",
+                                  "12345678",
+                                  "-12345678",
+                                  "123456789",
+                                  "2147483647",
+                                  "2147483648",
+                                  "-2147483649",
+                                  "4294967295",
+                                  "99999999999999999999",
+                                  "00000000000000000001",
+                                  "-",
+                                  "+",
+                                  "",
+                                  "x",
+                                  "1.5",
+                                  "-+1",
+                                  "0x10"};
     for (const char* token : tokens) {
         for (const char* suffix : {"", " ", " 0 0 0 0 0 0 0 0", "9", "x"}) {
             expect_ints_agree(std::string(" ") + token + suffix);
@@ -240,13 +304,15 @@ FaceForm reference_face(std::string_view line, facetab::FaceFields& face)
                     !facetab::scan_float(cur, face.v_shift)) {
         return FaceForm::none;
     }
-    if (!facetab::scan_float(cur, face.rotate) || !facetab::scan_float(cur, face.h_stretch) ||
+    if (!facetab::scan_float(cur, face.rotate) ||
+        !facetab::scan_float(cur, face.h_stretch) ||
         !facetab::scan_float(cur, face.v_stretch)) {
         return FaceForm::none;
     }
     const Cursor after_numbers = cur;
     if (facetab::scan_int(cur, face.content)) {
-        return facetab::scan_int(cur, face.surface) && facetab::scan_int(cur, face.value)
+        return facetab::scan_int(cur, face.surface) &&
+                       facetab::scan_int(cur, face.value)
                    ? (valve ? FaceForm::valve : FaceForm::standard)
                    : FaceForm::none;
     }
@@ -288,8 +354,8 @@ void expect_in_place_agrees(const std::string& line, FaceForm expected_form,
     const std::size_t build_count = facetab::whole_line_builds(builds);
     std::string block = line + "\n( 1 2 3 ) \"x,y\" 9.5 -7 .\n";
     block.resize(line.size() + facetab::whole_line_window, '5');
-    const std::string_view text =
-        std::string_view(line).substr(std::min(line.find_first_not_of(" \t\v\f\r"), line.size()));
+    const std::string_view text = std::string_view(line).substr(
+        std::min(line.find_first_not_of(" \t\v\f\r"), line.size()));
     for (std::size_t b = 0; b < build_count; ++b) {
         const facetab::WholeLineBuild& build = builds[b];
         for (const auto read : {facetab::WholeLineRead::length_only,
@@ -315,7 +381,8 @@ void expect_in_place_agrees(const std::string& line, FaceForm expected_form,
                 continue;
             }
             ASSERT_NE(facetab::WholeLineRead::length_only, read) << line;
-            ASSERT_NE(nullptr, expected) << "accepted a line that is no face: " << line;
+            ASSERT_NE(nullptr, expected)
+                << "accepted a line that is no face: " << line;
             EXPECT_EQ(expected_form, found.form) << line;
             EXPECT_EQ(expected->texture.data() - line.data(),
                       face.texture.data() - block.data())
@@ -373,7 +440,7 @@ TEST(FastPaths, FaceLinesReadAsTheFieldByFieldReaderReadsThem)
     const char* const lines[] = {
         "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) base/floor 0 0 0 1 1 0 0 0",
         ("( -2448 1504 -848 ) ( -2448 1512 -848 ) ( -2448 1504 -800.0625 ) "
-        "e3u1/rocks2_2 0 -105.25 22.5 0.333333 -0.5 134217728 48 300"),
+         "e3u1/rocks2_2 0 -105.25 22.5 0.333333 -0.5 134217728 48 300"),
         "(0 0 0) (64 0 0) (0 64 0) t 0 0 0 1 1 0 0 0",
         "( 1-2 3 ) ( 0 0 0 ) ( 0 0 0 ) t 0 0 0 1 1 0 0 0",
         // Fields that split into other numbers when read one by one.
@@ -435,8 +502,8 @@ TEST(FastPaths, FaceLinesReadAsTheFieldByFieldReaderReadsThem)
     // Textures of 63 to 66 and of 80 characters: fields as long as a mask
     // word and longer, on lines the whole-line reader takes.
     for (const std::size_t texture : {63u, 64u, 65u, 66u, 80u}) {
-        expect_face_agrees("( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) " + std::string(texture, 'v') +
-                           " 1 2 3 4 5 6 7 8");
+        expect_face_agrees("( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) " +
+                           std::string(texture, 'v') + " 1 2 3 4 5 6 7 8");
         expect_face_agrees("(0 0 0) (0 0 0) (0 0 0) " + std::string(texture, 'v') +
                            " 1 2 3 4 5 6 7 8");
     }
@@ -495,9 +562,10 @@ TEST(FastPaths, MapsReadInPlaceAsLineByLine)
 
 TEST(FastPaths, HexFlagsPrintAsPrintfHex)
 {
-    std::vector<std::uint32_t> values = {0,          1,          9,          10,
-                                         15,         16,         0xabcdef,   0x0fffffff,
-                                         0x10000000, 0x7fffffff, 0x80000000, 0xffffffff};
+    std::vector<std::uint32_t> values = {0,          1,          9,
+                                         10,         15,         16,
+                                         0xabcdef,   0x0fffffff, 0x10000000,
+                                         0x7fffffff, 0x80000000, 0xffffffff};
     Random random(99);
     for (int i = 0; i < 2000; ++i) {
         values.push_back(static_cast<std::uint32_t>(random.next() >> random.below(64)));
@@ -533,13 +601,33 @@ std::string printf_stretch(float value)
 TEST(FastPaths, StretchesPrintAsSixDecimalFixed)
 {
     constexpr float inf = std::numeric_limits<float>::infinity();
-    const float values[] = {
-        0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 0.1f, 0.3f, 2.0f, 0.333333f,
-        0.0078125f,     // ties at the sixth decimal round to even
-        0.0234375f, 0.0000005f, -0.0000005f, 0.0000015f, 1e-7f, -1e-7f,
-        123456.789f, 16777216.0f, 8.999999e9f, 9.007199e9f, 1e10f, 3.4e38f,
-        -3.4e38f, std::numeric_limits<float>::denorm_min(),
-        std::numeric_limits<float>::min(), inf, -inf};
+    const float values[] = {0.0f,
+                            -0.0f,
+                            1.0f,
+                            -1.0f,
+                            0.5f,
+                            0.1f,
+                            0.3f,
+                            2.0f,
+                            0.333333f,
+                            0.0078125f,  // ties at the sixth decimal round to even
+                            0.0234375f,
+                            0.0000005f,
+                            -0.0000005f,
+                            0.0000015f,
+                            1e-7f,
+                            -1e-7f,
+                            123456.789f,
+                            16777216.0f,
+                            8.999999e9f,
+                            9.007199e9f,
+                            1e10f,
+                            3.4e38f,
+                            -3.4e38f,
+                            std::numeric_limits<float>::denorm_min(),
+                            std::numeric_limits<float>::min(),
+                            inf,
+                            -inf};
     for (const float value : values) {
         EXPECT_EQ(printf_stretch(value), stretch_text(value)) << value;
     }

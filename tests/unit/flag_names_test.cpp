@@ -40,8 +40,7 @@ TEST_P(FlagNames, JoinSetBitsInBitOrder)
 INSTANTIATE_TEST_SUITE_P(
     Table, FlagNames,
     ::testing::Values(
-        FlagCase{0, "0", "0"},
-        FlagCase{3, "Light&Slick", "Solid&Window"},
+        FlagCase{0, "0", "0"}, FlagCase{3, "Light&Slick", "Solid&Window"},
         FlagCase{0x80008, "Wrap&Water", "Lava&current_90"},
         FlagCase{0x20, "Trans66", "Water"},
         FlagCase{0x10000, "Surf_0x10000", "Player Clip"},

@@ -15,9 +15,10 @@ using facetab::testing::TempDir;
 TEST(MapFile, SuccessIsReportedAndNothingIsPrinted)
 {
     TempDir dir;
-    facetab::testing::write_file(dir / "a.map", "// brush 2\n{\n"
-                                                "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1 1 1 4 0\n"
-                                                "}\n");
+    facetab::testing::write_file(dir / "a.map",
+                                 "// brush 2\n{\n"
+                                 "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1 1 1 4 0\n"
+                                 "}\n");
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     const facetab::ConvertResult result = facetab::convert_map_file(

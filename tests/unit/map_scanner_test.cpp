@@ -23,9 +23,8 @@ std::string rows_of(std::string_view map)
 
 std::string face(std::string_view texture, int content = 0, int surface = 0)
 {
-    return "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) " + std::string(texture) +
-           " 0 0 0 1 1 " + std::to_string(content) + " " +
-           std::to_string(surface) + " 0\n";
+    return "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) " + std::string(texture) + " 0 0 0 1 1 " +
+           std::to_string(content) + " " + std::to_string(surface) + " 0\n";
 }
 
 TEST(MapScanner, EntitiesAndMarkedBrushes)
@@ -75,7 +74,10 @@ std::string case_name(const ::testing::TestParamInfo<ScanCase>& param)
 
 class MapScannerCases : public ::testing::TestWithParam<ScanCase> {};
 
-TEST_P(MapScannerCases, GiveTheseRows) { EXPECT_EQ(GetParam().rows, rows_of(GetParam().map)); }
+TEST_P(MapScannerCases, GiveTheseRows)
+{
+    EXPECT_EQ(GetParam().rows, rows_of(GetParam().map));
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MapScannerCases,
@@ -113,7 +115,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "info player,1,a,0,0\n"},
         ScanCase{"TextBeforeClassnameLeavesItUnchanged",
                  "{ \"classname\" \"func_door\"\n\"target\" \"t1\" \"classname\" "
-                 "\"x\"\n// brush 1\n" + face("a"),
+                 "\"x\"\n// brush 1\n" +
+                     face("a"),
                  "worldspawn,1,a,0,0\n"},
         ScanCase{"UnclosedClassnameEndsAtLineEnd",
                  "\"classname\" \"func_door\n// brush 1\n" + face("a") +
@@ -141,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "\"a,b\",1,t,0,0\n"},
         ScanCase{"FaceLineHoldingTheClassnameKeyIsDropped",
                  "// brush 1\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) a 0 0 0 1 1 0 0 0 "
-                 "\"classname\" \"x\"\n" + face("b"),
+                 "\"classname\" \"x\"\n" +
+                     face("b"),
                  "worldspawn,1,b,0,0\n"},
         ScanCase{"QuoteOrCommaInTextureIsQuoted",
                  "// brush 1\n" + face("a\"b") + face("a,b"),
@@ -158,8 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MapScanner, CrLfLineEndsReadLikeLf)
 {
-    const std::string lf = "\"classname\" \"func_door\n// brush 3\n{\n" +
-                           face("a", 1, 2) + "}\n";
+    const std::string lf =
+        "\"classname\" \"func_door\n// brush 3\n{\n" + face("a", 1, 2) + "}\n";
     std::string crlf;
     for (const char c : lf) {
         crlf += c == '\n' ? "\r\n" : std::string(1, c);
@@ -192,8 +196,9 @@ TEST(MapScanner, NewlineOfThePlatformIsUsed)
 {
     std::string csv;
     facetab::convert_map_text("// brush 1\n" + face("a"), csv, {false, true}, "\r\n");
-    EXPECT_EQ("classname,brush,texture,surf_hex,content_hex\r\nworldspawn,1,a,0x0,0x0\r\n",
-              csv);
+    EXPECT_EQ(
+        "classname,brush,texture,surf_hex,content_hex\r\nworldspawn,1,a,0x0,0x0\r\n",
+        csv);
 }
 
 TEST(MapScanner, IsBrushMarker)
@@ -224,7 +229,8 @@ struct Scanned {
 Scanned scan(std::string_view map, facetab::ConvertOptions options)
 {
     std::string csv;
-    const facetab::FaceCounts faces = facetab::convert_map_text(map, csv, options, "\n");
+    const facetab::FaceCounts faces =
+        facetab::convert_map_text(map, csv, options, "\n");
     std::string header_text;
     facetab::append_header(header_text, options, "\n");
     return {csv.substr(header_text.size()), faces};
@@ -246,7 +252,8 @@ std::string no_integers_face(std::string_view texture)
 // Surface 16: "Trans33,0" in the rows.
 std::string valve_face(std::string_view texture)
 {
-    return points() + std::string(texture) + " [ 1 0 0 16 ] [ 0 -1 0 -8 ] 90 0.5 0.5 0 16 0\n";
+    return points() + std::string(texture) +
+           " [ 1 0 0 16 ] [ 0 -1 0 -8 ] 90 0.5 0.5 0 16 0\n";
 }
 std::string valve_no_integers_face(std::string_view texture)
 {
@@ -298,54 +305,76 @@ INSTANTIATE_TEST_SUITE_P(
                 "{\n{\n" + points() + "a 0 0 0 1 1 1 2\n" + points() + "b 0 0 0 1 1 x\n" +
                     points() + "c [ 1 0 0 0 ] [ 0 1 0 0 ] 0 1 1 7\n" + points() +
                     "d [ 1 0 0 0 ] [ 0 1 0 ] 0 1 1\n" + points() + "e 0 0 0 1\n}\n}\n",
-                "", "", {0, 0}},
+                "",
+                "",
+                {0, 0}},
         AllCase{"UnmarkedBrushesTakeTheirPlaceInTheEntity",
                 "{\n\"classname\" \"worldspawn\"\n{\n" + no_integers_face("a") +
-                    "}\n// brush 7\n{\n" + standard_face("b") + "}\n{\n" + standard_face("c") +
-                    "}\n}\n{\n\"classname\" \"func_wall\"\n{\n" + valve_face("d") + "}\n}\n",
+                    "}\n// brush 7\n{\n" + standard_face("b") + "}\n{\n" +
+                    standard_face("c") + "}\n}\n{\n\"classname\" \"func_wall\"\n{\n" +
+                    valve_face("d") + "}\n}\n",
                 "worldspawn,7,b,Sky,Solid\n",
                 "worldspawn,0,a,0,0\nworldspawn,7,b,Sky,Solid\nworldspawn,2,c,Sky,Solid\n"
                 "func_wall,0,d,Trans33,0\n",
                 {3, 0}},
         AllCase{"BraceMarkerLinesOpenAndNumberABrush",
-                "{\n{ //brush 4\n" + no_integers_face("a") + "}\n{\n" + standard_face("b") +
-                    "}\n}\n",
-                "", "worldspawn,4,a,0,0\nworldspawn,1,b,Sky,Solid\n", {2, 0}},
+                "{\n{ //brush 4\n" + no_integers_face("a") + "}\n{\n" +
+                    standard_face("b") + "}\n}\n",
+                "",
+                "worldspawn,4,a,0,0\nworldspawn,1,b,Sky,Solid\n",
+                {2, 0}},
         AllCase{"MarkerWithoutNumberKeepsTheMarkerRule",
-                "{\n// brush\n{\n" + no_integers_face("a") + "}\n}\n", "",
-                "worldspawn,-1,a,0,0\n", {1, 0}},
+                "{\n// brush\n{\n" + no_integers_face("a") + "}\n}\n",
+                "",
+                "worldspawn,-1,a,0,0\n",
+                {1, 0}},
         AllCase{"DeeperBlocksAreReadAsWithoutAll",
                 "{\n// brush 0\n{\nbrushDef\n{\n" + points() +
                     "( ( 0.0078125 0 0 ) ( 0 0.0078125 0 ) ) tex 0 0 0\n" +
-                    standard_face("deep") + "}\n}\n{\npatchDef2\n{\nbase/patch\n"
+                    standard_face("deep") +
+                    "}\n}\n{\npatchDef2\n{\nbase/patch\n"
                     "( 3 3 0 0 0 0 0 )\n(\n( ( 0 0 0 0 0 ) ( 1 0 0 1 0 ) )\n)\n}\n}\n}\n",
-                "worldspawn,0,deep,Sky,Solid\n", "worldspawn,0,deep,Sky,Solid\n", {0, 4}},
+                "worldspawn,0,deep,Sky,Solid\n",
+                "worldspawn,0,deep,Sky,Solid\n",
+                {0, 4}},
         AllCase{"MarkedBrushWithoutBracesIsReadAsWithoutAll",
                 "// brush 5\n" + no_integers_face("a") + standard_face("b"),
-                "worldspawn,5,b,Sky,Solid\n", "worldspawn,5,b,Sky,Solid\n", {0, 0}},
+                "worldspawn,5,b,Sky,Solid\n",
+                "worldspawn,5,b,Sky,Solid\n",
+                {0, 0}},
         AllCase{"DepthNeverGoesBelowZero",
-                "}\n}\n{\n{\n" + no_integers_face("a") + "}\n}\n", "",
-                "worldspawn,0,a,0,0\n", {1, 0}},
+                "}\n}\n{\n{\n" + no_integers_face("a") + "}\n}\n",
+                "",
+                "worldspawn,0,a,0,0\n",
+                {1, 0}},
         AllCase{"FaceLineHoldingTheClassnameKeyGivesNoRow",
-                "{\n{\n" + points() + "a 0 0 0 1 1 \"classname\" \"x\"\n}\n}\n", "", "",
+                "{\n{\n" + points() + "a 0 0 0 1 1 \"classname\" \"x\"\n}\n}\n",
+                "",
+                "",
                 {0, 0}},
         AllCase{"ClassnameAndBraceOnOneLine",
-                "{ \"classname\" \"func_door\"\n{\n" + no_integers_face("a") + "}\n}\n", "",
-                "worldspawn,0,a,0,0\n", {1, 0}},
+                "{ \"classname\" \"func_door\"\n{\n" + no_integers_face("a") + "}\n}\n",
+                "",
+                "worldspawn,0,a,0,0\n",
+                {1, 0}},
         AllCase{"CrLfLinesAndIndentedFaces",
                 "{\r\n\t{\r\n\t\t" + points() + "a 0 0 0 1 1\r\n\t\t" + points() +
                     "b [ 1 0 0 0 ] [ 0 1 0 0 ] 0 1 1\r\n\t}\r\n}\r\n",
-                "", "worldspawn,0,a,0,0\nworldspawn,0,b,0,0\n", {2, 0}}),
+                "",
+                "worldspawn,0,a,0,0\nworldspawn,0,b,0,0\n",
+                {2, 0}}),
     all_case_name);
 
 TEST(AllRules, ValveNumbersFillTheFullLayout)
 {
-    const std::string map = "{\n{\n" + points() +
-                            "base/floor [ 1 0 0 16.9 ] [ 0 -1 0 -8.5 ] 90 0.5 2 0 16 7 junk\n" +
-                            points() + "sky [1 0 0 -3][0 1 0 1e1] -45 -0.25 inf\n}\n}\n";
-    EXPECT_EQ("worldspawn,0,base/floor,16,-8,90,0.500000,2.000000,Trans33,0,7\n"
-              "worldspawn,0,sky,-3,10,-45,-0.250000,inf,0,0,0\n",
-              scan(map, {true, false, true}).rows);
+    const std::string map =
+        "{\n{\n" + points() +
+        "base/floor [ 1 0 0 16.9 ] [ 0 -1 0 -8.5 ] 90 0.5 2 0 16 7 junk\n" +
+        points() + "sky [1 0 0 -3][0 1 0 1e1] -45 -0.25 inf\n}\n}\n";
+    EXPECT_EQ(
+        "worldspawn,0,base/floor,16,-8,90,0.500000,2.000000,Trans33,0,7\n"
+        "worldspawn,0,sky,-3,10,-45,-0.250000,inf,0,0,0\n",
+        scan(map, {true, false, true}).rows);
 }
 
 // Rows without `all` are also rows with it, in the same order, and the
@@ -355,7 +384,8 @@ TEST(AllRules, NeverLoseARowAndCountExactly)
     for (const std::uint64_t seed : {1u, 2u, 3u, 4u, 5u}) {
         const std::string map = facetab::testing::random_map(seed, 5000);
         for (const auto& layout : facetab::every_layout) {
-            SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::string(layout.name));
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", " +
+                         std::string(layout.name));
             facetab::ConvertOptions options = layout.options;
             const Scanned without_all = scan(map, options);
             options.all = true;
@@ -396,13 +426,15 @@ TEST(AllRules, ChangeNothingWhereEveryBrushIsMarked)
                std::to_string(entity % 7) + "\"\n";
         const std::size_t style = random.below(4);
         for (std::size_t brush = 0; brush < 1 + random.below(20); ++brush) {
-            map += markers[style] + std::to_string(brush) + (style == 2 ? "\n" : "\n{\n");
+            map += markers[style] + std::to_string(brush) +
+                   (style == 2 ? "\n" : "\n{\n");
             for (std::size_t face = 0; face < 4 + random.below(4); ++face) {
                 map += random.below(2) == 0 ? "\t" : "";
                 for (int point = 0; point < 3; ++point) {
                     map += "( ";
                     for (int axis = 0; axis < 3; ++axis) {
-                        map += std::to_string(static_cast<int>(random.below(8192)) - 4096);
+                        map += std::to_string(static_cast<int>(random.below(8192)) -
+                                              4096);
                         map += random.below(8) == 0 ? ".5 " : " ";
                     }
                     map += ") ";

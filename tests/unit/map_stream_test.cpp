@@ -48,7 +48,8 @@ public:
     bool wait_for_end()
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        return reached_end_.wait_for(lock, std::chrono::minutes(1), [&] { return at_end_; });
+        return reached_end_.wait_for(lock, std::chrono::minutes(1),
+                                     [&] { return at_end_; });
     }
 
 private:
@@ -83,7 +84,8 @@ std::string rows_in_memory(std::string_view map, const ConvertOptions& options,
                            facetab::FaceCounts* faces = nullptr)
 {
     std::string csv;
-    const facetab::FaceCounts counted = facetab::convert_map_text(map, csv, options, "\n");
+    const facetab::FaceCounts counted =
+        facetab::convert_map_text(map, csv, options, "\n");
     if (faces != nullptr) {
         *faces = counted;
     }
@@ -94,8 +96,9 @@ std::string rows_in_memory(std::string_view map, const ConvertOptions& options,
 
 std::vector<StreamShape> shapes()
 {
-    return {{1, 0},    {1, 3},         {7, 1},
-            {100, 2},  {4096, 4},      {std::size_t{64} << 10, 4},
+    return {{1, 0},    {1, 3},
+            {7, 1},    {100, 2},
+            {4096, 4}, {std::size_t{64} << 10, 4},
             {300, 16}, facetab::default_stream_shape()};
 }
 
@@ -123,10 +126,10 @@ TEST(MapStream, EveryChunkingGivesTheRowsOfAWholeConversion)
                 facetab::FaceCounts faces;
                 const std::string expected = rows_in_memory(maps[m], options, &faces);
                 for (const StreamShape& shape : shapes()) {
-                    SCOPED_TRACE("map " + std::to_string(m) + ", " + std::string(layout.name) +
-                                 (all ? " all" : "") + ", chunks of " +
-                                 std::to_string(shape.chunk_size) + ", " +
-                                 std::to_string(shape.workers) + " workers");
+                    SCOPED_TRACE("map " + std::to_string(m) + ", " +
+                                 std::string(layout.name) + (all ? " all" : "") +
+                                 ", chunks of " + std::to_string(shape.chunk_size) +
+                                 ", " + std::to_string(shape.workers) + " workers");
                     const Streamed streamed = stream(maps[m], options, shape);
                     EXPECT_EQ(streamed.result.failure, StreamFailure::none);
                     EXPECT_EQ(streamed.rows, expected);
@@ -157,7 +160,8 @@ TEST(MapStream, AReadErrorEndsTheConversion)
                 return true;
             },
             {}, "\n", shape);
-        EXPECT_EQ(result.failure, StreamFailure::reading) << shape.workers << " workers";
+        EXPECT_EQ(result.failure, StreamFailure::reading)
+            << shape.workers << " workers";
         EXPECT_EQ(result.error, std::errc::io_error) << shape.workers << " workers";
         EXPECT_EQ(reads, 3u) << shape.workers << " workers";
     }
@@ -177,7 +181,8 @@ TEST(MapStream, AfterAFailedWriteNothingMoreIsWritten)
     // one (two per worker and two more), or the reading would wait for the
     // writer forever.
     const std::size_t chunk_size = map.size() / 5 + 1;
-    for (const StreamShape& shape : {StreamShape{chunk_size, 0}, StreamShape{chunk_size, 3}}) {
+    for (const StreamShape& shape :
+         {StreamShape{chunk_size, 0}, StreamShape{chunk_size, 3}}) {
         SCOPED_TRACE(std::to_string(shape.workers) + " workers");
         MemoryMap memory(map);
         std::string rows;

@@ -32,9 +32,9 @@ TEST(ScanRules, FloatsReadLikeStrtof)
         {"  -2.5e3x", -2500.0f, 8},
         {"+.5", 0.5f, 3},
         {"7.", 7.0f, 2},
-        {"1e", 1.0f, 1},      // a bare exponent mark is not part of the number
+        {"1e", 1.0f, 1},  // a bare exponent mark is not part of the number
         {"1e+", 1.0f, 1},
-        {"0x", 0.0f, 1},      // "0x" without hex digits reads the zero only
+        {"0x", 0.0f, 1},  // "0x" without hex digits reads the zero only
         {"0x1P-1", 0.5f, 6},
         {"-0x.1p4", -1.0f, 7},
         {"0XAbC", 2748.0f, 5},
@@ -43,7 +43,7 @@ TEST(ScanRules, FloatsReadLikeStrtof)
         {"0x1p+", 1.0f, 3},
         {"0x1p+4", 16.0f, 6},
         {"0x1p+-999", 1.0f, 3},
-        {"3.4028236e38", inf, 12},   // rounds past FLT_MAX
+        {"3.4028236e38", inf, 12},  // rounds past FLT_MAX
         {"-1e999999999999999999", -inf, 21},
         {"1e-50", 0.0f, 5},
         {"-0.0000000000000000000000000000000000000000000001", -0.0f, 49},
