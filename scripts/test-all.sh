@@ -8,7 +8,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
 
-need_packages cmake g++ make googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+need_packages cmake g++ make googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
+    clang-format
+
+echo "== formatting (clang-format, .clang-format)"
+git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run --Werror
 
 
 echo "== native build and tests"
