@@ -106,16 +106,7 @@ TEST(Help, WrongArgumentCountStillPrintsTheUsageText)
     TempDir dir;
     const auto result = facetab_in(dir, {"--help", "a", "b", "c"});
     EXPECT_EQ(1, result.status);
-    EXPECT_EQ(
-        "Facetab v1.0 by TOLVO\n"
-        "Convert only brushes of map file to csv\n"
-        "Does not work on 220 valve maps. Works best on KpRadiant maps.\n"
-        "\n"
-        "full: show everything from surface brushes, no coordinates\n"
-        "hex:  show hex values instead of flags\n"
-        "\n"
-        "Usage: facetab <filename or pattern> [full] [hex]\n",
-        result.out);
+    EXPECT_EQ(usage_text, result.out);
     EXPECT_EQ("", result.err);
 }
 

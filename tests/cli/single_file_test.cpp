@@ -17,16 +17,6 @@ std::string fixture(std::string_view name)
     return read_file(fs::path(FACETAB_FIXTURES) / name);
 }
 
-constexpr std::string_view usage =
-    "Facetab v1.0 by TOLVO\n"
-    "Convert only brushes of map file to csv\n"
-    "Does not work on 220 valve maps. Works best on KpRadiant maps.\n"
-    "\n"
-    "full: show everything from surface brushes, no coordinates\n"
-    "hex:  show hex values instead of flags\n"
-    "\n"
-    "Usage: facetab <filename or pattern> [full] [hex]\n";
-
 TEST(SingleFile, WrongArgumentCountPrintsUsage)
 {
     for (const auto& args :
@@ -36,7 +26,7 @@ TEST(SingleFile, WrongArgumentCountPrintsUsage)
         write_file(dir / "a.map", fixture("two_entities.map"));
         const auto result = facetab_in(dir, args);
         EXPECT_EQ(1, result.status);
-        EXPECT_EQ(usage, result.out);
+        EXPECT_EQ(usage_text, result.out);
         EXPECT_EQ("", result.err);
         EXPECT_EQ("a.map\n", list_dir(dir.path()));
     }

@@ -19,6 +19,17 @@ inline constexpr std::string_view newline = "\r\n";
 inline constexpr std::string_view newline = "\n";
 #endif
 
+// The usage text a wrong argument count prints.
+inline constexpr std::string_view usage_text =
+    "Facetab v1.0 by TOLVO\n"
+    "Convert only brushes of map file to csv\n"
+    "Does not work on 220 valve maps. Works best on KpRadiant maps.\n"
+    "\n"
+    "full: show everything from surface brushes, no coordinates\n"
+    "hex:  show hex values instead of flags\n"
+    "\n"
+    "Usage: facetab <filename or pattern> [full] [hex]\n";
+
 // Lines joined with the platform's newline, as the tool writes its CSV.
 inline std::string lines(std::initializer_list<std::string_view> texts)
 {

@@ -62,6 +62,24 @@ std::string random_prefix(Random& random)
 // One draw per statement in the line makers: the order in which the
 // operands of + are evaluated differs between compilers, and the lines
 // must not.
+
+// "( x y z )" three times, with the separators and numbers of the maker.
+template <typename Separator, typename Number>
+void append_points(std::string& line, const Separator& separator, const Number& number)
+{
+    for (int point = 0; point < 3; ++point) {
+        line += "(";
+        line += separator();
+        for (int axis = 0; axis < 3; ++axis) {
+            line += axis == 0 ? "" : " ";
+            line += number();
+        }
+        line += separator();
+        line += ")";
+        line += separator();
+    }
+}
+
 std::string random_face_line(Random& random)
 {
     const char* const separators[] = {" ", " ", " ", " ", " ", "", "  ", "\t"};
@@ -83,17 +101,7 @@ std::string random_face_line(Random& random)
         return random_number(random);
     };
     std::string line;
-    for (int point = 0; point < 3; ++point) {
-        line += "(";
-        line += separator();
-        for (int axis = 0; axis < 3; ++axis) {
-            line += axis == 0 ? "" : " ";
-            line += number();
-        }
-        line += separator();
-        line += ")";
-        line += separator();
-    }
+    append_points(line, separator, number);
     line += random.below(20) == 0 ? std::string("a,\"b\"")
                                   : std::string("e1u1/floor1_3");
     for (int field = 0; field < 5; ++field) {
@@ -130,17 +138,7 @@ std::string random_other_form_face_line(Random& random)
         return random_number(random);
     };
     std::string line;
-    for (int point = 0; point < 3; ++point) {
-        line += "(";
-        line += separator();
-        for (int axis = 0; axis < 3; ++axis) {
-            line += axis == 0 ? "" : " ";
-            line += number();
-        }
-        line += separator();
-        line += ")";
-        line += separator();
-    }
+    append_points(line, separator, number);
     line += "base/wall";
     const bool valve = random.below(2) == 0;
     if (valve) {
