@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 
 #include "csv_layouts.hpp"
 #include "face_line.hpp"
@@ -91,8 +92,8 @@ void read_classname(std::string_view text, BrushContext& context)
     }
     const std::string_view rest = cur.rest();
     const std::string_view value = rest.substr(0, rest.find('"'));
-    if (!value.empty() && value != context.classname) {
-        context.classname.assign(value);
+    if (!value.empty() && value != *context.classname) {
+        context.classname = std::make_shared<const std::string>(value);
         context.row_prefix.clear();
     }
 }
@@ -110,7 +111,7 @@ bool holds_classname_key(std::string_view text) noexcept
 std::string_view row_prefix(BrushContext& context, std::int32_t brush)
 {
     if (context.row_prefix.empty() || context.row_prefix_brush != brush) {
-        make_row_prefix(context.classname, brush, context.row_prefix);
+        make_row_prefix(*context.classname, brush, context.row_prefix);
         context.row_prefix_brush = brush;
     }
     return context.row_prefix;
@@ -128,6 +129,16 @@ void follow_brace(char brace, BrushContext& context) noexcept
         context.entity_brushes = 0;
     } else if (context.depth == 2 && context.entity_brushes != INT32_MAX) {
         ++context.entity_brushes;
+    }
+}
+
+// Buffers that grew past this for a long line are let go of afterwards.
+constexpr std::size_t kept_capacity = std::size_t{1} << 20;
+
+void release_if_larger(std::string& text) noexcept
+{
+    if (text.capacity() > kept_capacity) {
+        std::string().swap(text);
     }
 }
 
@@ -235,6 +246,13 @@ void follow_map_line(std::string_view text, BrushContext& context)
 
 }  // namespace
 
+const std::shared_ptr<const std::string>& worldspawn() noexcept
+{
+    static const std::shared_ptr<const std::string> name =
+        std::make_shared<const std::string>("worldspawn");
+    return name;
+}
+
 bool is_brush_marker(std::string_view text) noexcept
 {
     return marker_form(skip_space(text)) != nullptr;
@@ -269,6 +287,17 @@ void follow_map_text(std::string_view lines, BrushContext& context)
         }
         at = found != nullptr ? found + 1 : end;
     }
+}
+
+void MapScanner::restart(const BrushContext& context)
+{
+    context_ = context;
+    out_.rows.clear();
+    out_.faces = {};
+    partial_line_.clear();
+    // What grew for one long line does not stay that size.
+    release_if_larger(context_.row_prefix);
+    release_if_larger(partial_line_);
 }
 
 void MapScanner::feed(std::string_view block, std::string& csv)

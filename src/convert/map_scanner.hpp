@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,9 +14,13 @@
 
 namespace facetab {
 
-// Per-file scanner state.
+// The classname a map starts with, shared by every context that has it.
+const std::shared_ptr<const std::string>& worldspawn() noexcept;
+
+// Per-file scanner state. It is copied for every chunk of a map, so the
+// classname, which may be as long as a line, is shared, not copied.
 struct BrushContext {
-    std::string classname = "worldspawn";
+    std::shared_ptr<const std::string> classname = worldspawn();
     std::int32_t brush = -1;  // the number of the last brush marker
     bool in_brush = false;    // between a brush marker and a '}' line
     // Brace depth: a '{' line raises it after the line, a '}' line lowers
@@ -78,13 +83,7 @@ public:
 
     // Starts again, with no rows and no line begun, at a line whose
     // earlier lines left the state `context`.
-    void restart(const BrushContext& context)
-    {
-        context_ = context;
-        out_.rows.clear();
-        out_.faces = {};
-        partial_line_.clear();
-    }
+    void restart(const BrushContext& context);
 
     // Scan every line completed by `block`, keeping the rows in rows().
     void feed(std::string_view block);

@@ -18,6 +18,10 @@ namespace facetab {
 
 namespace {
 
+// What a chunk's buffers may keep between uses; more, grown for long lines
+// or long rows, is let go of once the chunk is written.
+constexpr std::size_t kept_rows_capacity = std::size_t{4} << 20;
+
 struct Chunk {
     std::vector<char> text;  // room for the bytes; `size` of them are used
     std::size_t size = 0;
@@ -26,6 +30,7 @@ struct Chunk {
     RowBuffer rows;
     FaceCounts faces;        // of this chunk's lines
     bool converted = false;  // guarded by the pipeline's mutex
+    bool oversized = false;  // grew for a long line; guarded by the mutex
 };
 
 void convert_chunk(Chunk& chunk, MapScanner& scanner)
@@ -47,8 +52,8 @@ void convert_chunk(Chunk& chunk, MapScanner& scanner)
 class ChunkPipeline {
 public:
     ChunkPipeline(const WriteRows& write, const ConvertOptions& options,
-                  std::string_view newline, unsigned workers)
-        : write_(write), scanner_(options, newline)
+                  std::string_view newline, unsigned workers, std::size_t chunk_size)
+        : write_(write), scanner_(options, newline), oversized_above_(2 * chunk_size)
     {
         if (workers == 0) {
             chunks_.resize(1);
@@ -88,6 +93,10 @@ public:
                 return failed_ || filled_ - written_ <= chunks_.size() / 2;
             });
         }
+        // A chunk that grew for a long line is written before the next one
+        // is filled, so that only one such chunk is held at a time, not a
+        // ring of them.
+        emptied_.wait(lock, [&] { return failed_ || oversized_ == 0; });
         return failed_ ? nullptr : &chunk_at(filled_);
     }
 
@@ -103,6 +112,9 @@ public:
         }
         {
             const std::lock_guard<std::mutex> lock(mutex_);
+            Chunk& chunk = chunk_at(filled_);
+            chunk.oversized = chunk.text.size() > oversized_above_;
+            oversized_ += chunk.oversized ? 1 : 0;
             ++filled_;
         }
         filled_one_.notify_one();
@@ -142,10 +154,15 @@ private:
     {
         std::error_code error;
         const bool written = failed_ || write_(chunk.rows.text(), error);
-        chunk.rows.clear();
+        chunk.rows.clear_and_shrink(kept_rows_capacity);
         const std::lock_guard<std::mutex> lock(mutex_);
         if (!written) {
             fail(StreamFailure::writing, error);
+        }
+        if (chunk.oversized) {
+            std::vector<char>().swap(chunk.text);  // not kept for the next use
+            chunk.oversized = false;
+            --oversized_;
         }
         faces_ += chunk.faces;
         chunk.converted = false;
@@ -227,6 +244,8 @@ private:
     std::atomic<bool> failed_{false};
     StreamFailure failure_ = StreamFailure::none;
     std::error_code error_;
+    std::size_t oversized_above_;  // text of more bytes makes a chunk oversized
+    unsigned oversized_ = 0;       // such chunks handed on and not yet written
     FaceCounts faces_;
     std::mutex mutex_;
     std::condition_variable filled_one_;     // workers wait on it
@@ -263,7 +282,7 @@ StreamResult convert_map_stream(const ReadBytes& read, const WriteRows& write,
 {
     StreamResult result;
     const std::size_t chunk_size = std::max<std::size_t>(shape.chunk_size, 1);
-    ChunkPipeline pipeline(write, options, newline, shape.workers);
+    ChunkPipeline pipeline(write, options, newline, shape.workers, chunk_size);
     BrushContext context;
     std::string carried;  // the start of a line the last chunk cut off
     for (;;) {
@@ -272,6 +291,9 @@ StreamResult convert_map_stream(const ReadBytes& read, const WriteRows& write,
             break;  // something failed: finish says what
         }
         std::vector<char>& text = chunk->text;
+        if (text.capacity() > 2 * (carried.size() + chunk_size)) {
+            std::vector<char>().swap(text);  // it grew for a long line
+        }
         if (text.size() < carried.size() + chunk_size) {
             text.resize(carried.size() + chunk_size);
         }
@@ -307,6 +329,9 @@ StreamResult convert_map_stream(const ReadBytes& read, const WriteRows& write,
         chunk->context = context;
         if (!chunk->last) {
             follow_map_text({text.data(), kept}, context);
+            if (carried.capacity() > 2 * chunk_size && size - kept <= chunk_size) {
+                std::string().swap(carried);
+            }
             carried.assign(text.data() + kept, size - kept);
         }
         const bool last = chunk->last;

@@ -39,6 +39,16 @@ public:
     }
     std::string_view text() const noexcept { return {data_.get(), size_}; }
     void clear() noexcept { size_ = 0; }
+    // Empties the buffer and lets go of its memory when it grew past
+    // `capacity` (for a few very long rows).
+    void clear_and_shrink(std::size_t capacity) noexcept
+    {
+        size_ = 0;
+        if (capacity_ > capacity) {
+            data_.reset();
+            capacity_ = 0;
+        }
+    }
     void swap(RowBuffer& other) noexcept
     {
         std::swap(data_, other.data_);

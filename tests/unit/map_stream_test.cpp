@@ -234,7 +234,7 @@ TEST(MapStream, FollowingLinesReachesTheScannersState)
             text.remove_suffix(1);
         }
         facetab::scan_map_line(text, scanned, ignored, {}, "\n");
-        ASSERT_EQ(followed.classname, scanned.classname) << line;
+        ASSERT_EQ(*followed.classname, *scanned.classname) << line;
         ASSERT_EQ(followed.brush, scanned.brush) << line;
         ASSERT_EQ(followed.in_brush, scanned.in_brush) << line;
         ASSERT_EQ(followed.depth, scanned.depth) << line;
