@@ -94,6 +94,13 @@ public:
     RowBuffer& row_buffer() noexcept { return out_.rows; }
     // The faces without a row since the start or the last restart.
     const FaceCounts& faces() const noexcept { return out_.faces; }
+    // The same, counted from zero again.
+    FaceCounts take_faces() noexcept
+    {
+        const FaceCounts faces = out_.faces;
+        out_.faces = {};
+        return faces;
+    }
 
     // The same, moving the rows to the end of `csv` as they are made.
     void feed(std::string_view block, std::string& csv);

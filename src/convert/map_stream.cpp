@@ -13,6 +13,7 @@
 
 #include "map_scanner.hpp"
 #include "row_writer.hpp"
+#include "usable_cpus.hpp"
 
 namespace facetab {
 
@@ -33,46 +34,58 @@ struct Chunk {
     bool oversized = false;  // grew for a long line; guarded by the mutex
 };
 
-void convert_chunk(Chunk& chunk, MapScanner& scanner)
+// Converts the chunk from the state its first line starts in, or, with
+// `go_on`, from where the scanner left off (the chunks in map order on one
+// thread, with no state worked out ahead).
+void convert_chunk(Chunk& chunk, MapScanner& scanner, bool go_on = false)
 {
-    scanner.restart(chunk.context);
+    if (!go_on) {
+        scanner.restart(chunk.context);
+    }
     scanner.feed({chunk.text.data(), chunk.size});
     if (chunk.last) {
         scanner.finish();
     }
     // The chunk's emptied buffer goes to the scanner for the next chunk.
     chunk.rows.swap(scanner.row_buffer());
-    chunk.faces = scanner.faces();
+    chunk.faces = scanner.take_faces();
 }
 
 // A ring of chunks, each in turn filled by the caller, converted by one of
 // the workers and written by the writer, which takes them in the order
-// they were filled. Without threads, every chunk is converted and written
-// as it is handed on.
+// they were filled. Until the threads are started, and where none can be,
+// every chunk is converted and written as it is handed on.
 class ChunkPipeline {
 public:
     ChunkPipeline(const WriteRows& write, const ConvertOptions& options,
                   std::string_view newline, unsigned workers, std::size_t chunk_size)
-        : write_(write), scanner_(options, newline), oversized_above_(2 * chunk_size)
+        : write_(write), scanner_(options, newline), options_(options),
+          newline_(newline), workers_(workers), oversized_above_(2 * chunk_size)
     {
-        if (workers == 0) {
-            chunks_.resize(1);
-            return;
-        }
         // Two chunks for each worker, one being converted and one waiting,
-        // plus one being written and one being filled.
+        // plus one being written and one being filled. The chunks hold no
+        // memory until they are filled.
         chunks_.resize(2 * std::size_t{workers} + 2);
+    }
+
+    // Starts the workers and the writer, before the first chunk is handed
+    // on: only a map of more than one chunk is worth them. True when they
+    // run; without them the chunks are converted as they are handed on.
+    bool start_threads()
+    {
+        if (workers_ == 0 || filled_ != 0) {
+            return false;
+        }
         try {
             threads_.emplace_back([this] { write_chunks(); });
-            for (unsigned i = 0; i < workers; ++i) {
-                threads_.emplace_back(
-                    [this, options, newline] { convert_chunks(options, newline); });
+            for (unsigned i = 0; i < workers_; ++i) {
+                threads_.emplace_back([this] { convert_chunks(options_, newline_); });
             }
         } catch (const std::system_error&) {
             // Not a thread to be had: do it all here instead.
             stop_threads();
-            chunks_.resize(1);
         }
+        return !threads_.empty();
     }
 
     ChunkPipeline(const ChunkPipeline&) = delete;
@@ -97,16 +110,16 @@ public:
         // is filled, so that only one such chunk is held at a time, not a
         // ring of them.
         emptied_.wait(lock, [&] { return failed_ || oversized_ == 0; });
-        return failed_ ? nullptr : &chunk_at(filled_);
+        return failed_ ? nullptr : &to_fill();
     }
 
     // Hands on the chunk next_empty() returned, once it is filled.
     void hand_on()
     {
         if (threads_.empty()) {
+            Chunk& chunk = to_fill();
             ++filled_;
-            Chunk& chunk = chunks_.front();
-            convert_chunk(chunk, scanner_);
+            convert_chunk(chunk, scanner_, true);
             write(chunk);
             return;
         }
@@ -136,6 +149,12 @@ private:
     Chunk& chunk_at(std::uint64_t index) noexcept
     {
         return chunks_[index % chunks_.size()];
+    }
+
+    // The chunk to fill next: on one thread always the same one.
+    Chunk& to_fill() noexcept
+    {
+        return threads_.empty() ? chunks_.front() : chunk_at(filled_);
     }
 
     // The first failure stops all later writing and reading.
@@ -234,6 +253,9 @@ private:
 
     const WriteRows& write_;
     MapScanner scanner_;  // for converting without threads
+    ConvertOptions options_;
+    std::string_view newline_;
+    unsigned workers_;
     std::vector<Chunk> chunks_;
     // Counts of chunks since the start; chunk n sits at chunks_[n % size].
     std::uint64_t filled_ = 0;
@@ -268,11 +290,14 @@ std::size_t after_last_newline(const char* text, std::size_t size) noexcept
 
 StreamShape default_stream_shape() noexcept
 {
-    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned cpus = usable_cpus();
     StreamShape shape;
-    // Beyond four workers, reading the map and following its state on the
-    // calling thread set the pace; more would gain little and cost memory.
-    shape.workers = cores <= 1 ? 0 : std::min(cores - 1, 4U);
+    // A worker per processor the process may use, none on one: on two
+    // processors two workers beat one, though the reading and writing
+    // threads share them. Beyond four, reading the map and following its
+    // state on the calling thread set the pace; more would gain little and
+    // cost memory.
+    shape.workers = cpus <= 1 ? 0 : std::min(cpus, 4U);
     return shape;
 }
 
@@ -285,6 +310,8 @@ StreamResult convert_map_stream(const ReadBytes& read, const WriteRows& write,
     ChunkPipeline pipeline(write, options, newline, shape.workers, chunk_size);
     BrushContext context;
     std::string carried;  // the start of a line the last chunk cut off
+    bool first_chunk = true;
+    bool threaded = false;
     for (;;) {
         Chunk* const chunk = pipeline.next_empty();
         if (chunk == nullptr) {
@@ -326,9 +353,19 @@ StreamResult convert_map_stream(const ReadBytes& read, const WriteRows& write,
             }
         }
         chunk->size = kept;
-        chunk->context = context;
+        if (!chunk->last && first_chunk) {
+            threaded = pipeline.start_threads();
+        }
+        first_chunk = false;
+        // On threads each chunk starts from the state the lines before it
+        // left, found by following them; on one thread the scanner goes on.
+        if (threaded) {
+            chunk->context = context;
+        }
         if (!chunk->last) {
-            follow_map_text({text.data(), kept}, context);
+            if (threaded) {
+                follow_map_text({text.data(), kept}, context);
+            }
             if (carried.capacity() > 2 * chunk_size && size - kept <= chunk_size) {
                 std::string().swap(carried);
             }
