@@ -44,11 +44,13 @@ void print_notes(const FaceCounts& faces)
 
 }  // namespace
 
-bool run_file(const std::string& path, const RunOptions& options)
+void announce_file(const std::string& path)
 {
     std::printf("Processing: %s\n", path.c_str());
-    const std::string csv = output_name(path);
-    const ConvertResult result = convert_map_file(path, csv, options.convert);
+}
+
+bool report_file(const std::string& csv, const ConvertResult& result)
+{
     if (!result) {
         flush_standard_output();
         std::fprintf(stderr, "%s\n", result.message().c_str());
@@ -57,6 +59,13 @@ bool run_file(const std::string& path, const RunOptions& options)
     std::printf("File processing complete. Output saved to: %s\n", csv.c_str());
     print_notes(result.faces);
     return true;
+}
+
+bool run_file(const std::string& path, const RunOptions& options)
+{
+    announce_file(path);
+    const std::string csv = output_name(path);
+    return report_file(csv, convert_map_file(path, csv, options.convert));
 }
 
 }  // namespace facetab

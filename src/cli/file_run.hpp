@@ -2,9 +2,18 @@
 
 #include <string>
 
+#include "map_file.hpp"
 #include "run_options.hpp"
 
 namespace facetab {
+
+// The line that announces a file, on standard output.
+void announce_file(const std::string& path);
+
+// How the conversion into `csv` went: the completion message and the notes
+// on faces passed over, or what went wrong on the error stream. True when
+// the file was converted.
+bool report_file(const std::string& csv, const ConvertResult& result);
 
 // Announce one input, derive its CSV name, convert it and report how it
 // went: the completion message on standard output, or what went wrong on

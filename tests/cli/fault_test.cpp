@@ -227,6 +227,9 @@ TEST(Faults, OutOfMemoryIsAReadErrorAndThePatternRunGoesOn)
     write_file(dir / "c.map", marked_brush(2, face_line("c", 0, 0)));
     ProcessLimits limits;
     limits.address_space = 512LL << 20;
+    // One file after another: side by side, the other maps would share the
+    // limit with the endless one.
+    limits.cpus = 1;
     const auto result = facetab_in(dir, {"*.map"}, limits);
     EXPECT_EQ(1, result.status);
     EXPECT_EQ(

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -293,5 +294,63 @@ TEST(PatternRunEndToEnd, WildcardRulesOfThePlatform)
         EXPECT_EQ("", result.err) << c.pattern;
     }
 }
+
+#ifdef __linux__
+// Several files converted at once give what one after another gives: the
+// same CSV files and the same console bytes in the same order, errors and
+// notes included.
+TEST(PatternRunEndToEnd, SideBySideGivesWhatOneAfterAnotherGives)
+{
+    const std::string mixed =
+        read_file(fs::path(FACETAB_FIXTURES) / "mixed_editors.map");
+    const std::string face = "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1 1 1 4 0\n";
+    std::string large = "\"classname\" \"func_wall\"\n";
+    for (int brush = 0; brush < 90000; ++brush) {  // about 9 MB: split into chunks
+        large += "// brush " + std::to_string(brush) + "\n{\n" + face + face + "}\n";
+    }
+    const auto fill = [&](const TempDir& dir) {
+        for (int i = 0; i < 40; ++i) {
+            const std::string name = "m" + std::to_string(100 + i) + ".map";
+            write_file(dir / name, i % 3 == 0 ? mixed
+                                              : "// brush " + std::to_string(i) +
+                                                    "\n{\n" + face + "}\n");
+        }
+        write_file(dir / "m120.map", large);
+        fs::create_directory(dir / "m200.map");  // passed over
+        fs::create_directory(dir /
+                             "m201.csv");  // the CSV of m201.map cannot be written
+        write_file(dir / "m201.map", face);
+    };
+    std::string reference_out;
+    std::map<std::string, std::string> reference_csvs;
+    for (const int cpus : {1, 4, 16}) {
+        SCOPED_TRACE(std::to_string(cpus) + " processors");
+        TempDir dir;
+        fill(dir);
+        ProcessLimits limits;
+        limits.cpus = cpus;
+        limits.one_stream = true;
+        const auto result = facetab_in(dir, {"*.map", "hex"}, limits);
+        EXPECT_EQ(1, result.status);
+        std::map<std::string, std::string> csvs;
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            if (entry.path().extension() == ".csv" && entry.is_regular_file()) {
+                csvs[entry.path().filename().string()] = read_file(entry.path());
+            }
+        }
+        if (cpus == 1) {
+            reference_out = result.out;
+            reference_csvs = csvs;
+            EXPECT_NE(std::string::npos, reference_out.find("Note: "));
+            EXPECT_NE(std::string::npos,
+                      reference_out.find("Error writing output file"));
+            EXPECT_EQ(40u, csvs.size());
+        } else {
+            EXPECT_EQ(reference_out, result.out);
+            EXPECT_TRUE(reference_csvs == csvs);
+        }
+    }
+}
+#endif
 
 }  // namespace

@@ -22,6 +22,9 @@ struct ProcessLimits {
     std::optional<long long> file_size = std::nullopt;
     // POSIX only: RLIMIT_AS in bytes.
     std::optional<long long> address_space = std::nullopt;
+    // Linux only: the process may run on this many processors (the first
+    // ones of the test's own).
+    std::optional<int> cpus = std::nullopt;
     // POSIX only: standard output goes to this file (say /dev/full)
     // instead of being captured.
     std::optional<std::string> stdout_path = std::nullopt;

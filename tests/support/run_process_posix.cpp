@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +54,26 @@ std::string read_all(std::FILE* file)
     };
     set_limit(RLIMIT_FSIZE, limits.file_size);
     set_limit(RLIMIT_AS, limits.address_space);
+#if defined(__linux__)
+    if (limits.cpus) {
+        cpu_set_t own;
+        cpu_set_t chosen;
+        CPU_ZERO(&chosen);
+        if (::sched_getaffinity(0, sizeof own, &own) != 0) {
+            ::_exit(127);
+        }
+        int left = *limits.cpus;
+        for (std::size_t cpu = 0; cpu < CPU_SETSIZE && left > 0; ++cpu) {
+            if (CPU_ISSET(cpu, &own)) {
+                CPU_SET(cpu, &chosen);
+                --left;
+            }
+        }
+        if (::sched_setaffinity(0, sizeof chosen, &chosen) != 0) {
+            ::_exit(127);
+        }
+    }
+#endif
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
 }
