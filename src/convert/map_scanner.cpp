@@ -1,8 +1,10 @@
 #include "map_scanner.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "csv_layouts.hpp"
 #include "face_line.hpp"
@@ -58,44 +60,42 @@ const MarkerForm* marker_form(std::string_view text) noexcept
     return nullptr;
 }
 
-// Opens the brush; its number is taken only when the marker's own word
-// matches with its exact case, otherwise the previous number stays.
-void read_brush_marker(std::string_view text, const MarkerForm& form,
-                       BrushContext& context) noexcept
+// The number a brush marker gives: taken only when the marker's own word
+// matches with its exact case; otherwise the previous number stays.
+std::optional<std::int32_t> marker_number(std::string_view text,
+                                          const MarkerForm& form) noexcept
 {
-    context.in_brush = true;
-    std::int32_t number = 0;
-    bool found = false;
     for (const std::string_view word : form.words) {
         if (text.substr(form.word_at, word.size()) == word) {
             Cursor cur(text.substr(form.word_at + word.size()));
-            found = scan_int(cur, number);
-            break;
+            std::int32_t number = 0;
+            if (scan_int(cur, number)) {
+                return number;
+            }
+            return std::nullopt;
         }
     }
-    if (found) {
-        context.brush = number;
-    }
+    return std::nullopt;
 }
 
 // "\"classname\" \"%[^\"]\"": the value runs to its closing quote or to the
 // end of the line; an empty value leaves the classname as it is.
-void read_classname(std::string_view text, BrushContext& context)
+std::optional<std::string_view> classname_value(std::string_view text) noexcept
 {
     Cursor cur(text);
     if (!scan_literal(cur, "\"classname\"")) {
-        return;
+        return std::nullopt;
     }
     skip_space(cur);
     if (!scan_literal(cur, "\"")) {
-        return;
+        return std::nullopt;
     }
     const std::string_view rest = cur.rest();
     const std::string_view value = rest.substr(0, rest.find('"'));
-    if (!value.empty() && value != *context.classname) {
-        context.classname = std::make_shared<const std::string>(value);
-        context.row_prefix.clear();
+    if (value.empty()) {
+        return std::nullopt;
     }
+    return value;
 }
 
 // Whether the line holds the classname key with its quotes, with a quick
@@ -148,6 +148,36 @@ std::string_view without_carriage_return(std::string_view line) noexcept
         line.remove_suffix(1);
     }
     return line;
+}
+
+// Every line that does not start with '(' once white space is passed
+// over, as the events that change the state: comments, brush markers,
+// classname lines and braces. Any other such line cannot be a face (a face
+// starts with '('), so it changes nothing, inside a brush or outside. The
+// state itself and a piece of map's summary of its changes both follow
+// lines through here, so that the two cannot drift apart.
+template <typename Follower>
+void follow_line_events(std::string_view text, Follower& follower)
+{
+    const char first = text.empty() ? '\0' : text.front();
+    if (first == '{' || first == '}') {
+        follower.brace(first);
+    }
+    const bool comment = first == ';' || first == '/';
+    const MarkerForm* const marker = marker_form(text);
+    if (comment && marker != nullptr) {
+        follower.marker(marker_number(text, *marker));
+    } else if (comment) {
+        // ordinary comment
+    } else if (holds_classname_key(text)) {
+        if (const auto value = classname_value(text)) {
+            follower.classname(*value);
+        }
+    } else if (marker != nullptr) {
+        follower.marker(marker_number(text, *marker));  // "{ //brush N" lines
+    } else if (first == '}') {
+        follower.close_brush();
+    }
 }
 
 // A face line, once read in the form `form` (`text` is the line from its
@@ -219,28 +249,52 @@ void scan_face_line(std::string_view text, bool whole_line_declined,
     take_face(form, face, text, context, out, options, newline);
 }
 
-// Every line that does not start with '(' once white space is passed
-// over: comments, brush markers, classname lines and braces change the
-// state. Any other such line cannot be a face (a face starts with '('),
-// so it changes nothing, inside a brush or outside.
+// The state itself, following lines.
+struct ContextFollower {
+    BrushContext& context;
+
+    void brace(char brace) noexcept { follow_brace(brace, context); }
+    void marker(std::optional<std::int32_t> number) noexcept
+    {
+        context.in_brush = true;
+        if (number) {
+            context.brush = *number;
+        }
+    }
+    void classname(std::string_view value)
+    {
+        if (value != *context.classname) {
+            context.classname = std::make_shared<const std::string>(value);
+            context.row_prefix.clear();
+        }
+    }
+    void close_brush() noexcept { context.in_brush = false; }
+};
+
 void follow_map_line(std::string_view text, BrushContext& context)
 {
-    const char first = text.empty() ? '\0' : text.front();
-    if (first == '{' || first == '}') {
-        follow_brace(first, context);
-    }
-    const bool comment = first == ';' || first == '/';
-    const MarkerForm* const marker = marker_form(text);
-    if (comment && marker != nullptr) {
-        read_brush_marker(text, *marker, context);
-    } else if (comment) {
-        // ordinary comment
-    } else if (holds_classname_key(text)) {
-        read_classname(text, context);
-    } else if (marker != nullptr) {
-        read_brush_marker(text, *marker, context);  // "{ //brush N" lines
-    } else if (context.in_brush && first == '}') {
-        context.in_brush = false;
+    ContextFollower follower{context};
+    follow_line_events(text, follower);
+}
+
+// Calls `line` with each line of `lines` that is no face line, its white
+// space and line end taken off: the lines that may change the state.
+template <typename Line>
+void for_each_state_line(std::string_view lines, const Line& line)
+{
+    const char* at = lines.data();
+    const char* const end = at + lines.size();
+    while (at != end) {
+        const auto* found = static_cast<const char*>(
+            std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+        const char* const line_end = found != nullptr ? found : end;
+        const std::string_view text = skip_space(
+            without_carriage_return({at, static_cast<std::size_t>(line_end - at)}));
+        // Face lines, nearly all of them, leave the state as it is.
+        if (text.empty() || text.front() != '(') {
+            line(text);
+        }
+        at = found != nullptr ? found + 1 : end;
     }
 }
 
@@ -273,20 +327,105 @@ void scan_map_line(std::string_view line, BrushContext& context, ScanOutput& out
 
 void follow_map_text(std::string_view lines, BrushContext& context)
 {
-    const char* at = lines.data();
-    const char* const end = at + lines.size();
-    while (at != end) {
-        const auto* found = static_cast<const char*>(
-            std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
-        const char* const line_end = found != nullptr ? found : end;
-        const std::string_view text = skip_space(
-            without_carriage_return({at, static_cast<std::size_t>(line_end - at)}));
-        // Face lines, nearly all of them, leave the state as it is.
-        if (text.empty() || text.front() != '(') {
-            follow_map_line(text, context);
+    for_each_state_line(lines, [&](std::string_view text) {
+        follow_map_line(text, context);
+    });
+}
+
+// The events of the lines, summed up: what is set last wins, the depth is
+// a walk with a floor at 0 (composed as max(depth + add, floor)), and the
+// count of an entity's brushes is followed for each start depth below
+// `tracked_depths` at once.
+struct StateChange::Follower {
+    StateChange& change;
+    std::string_view last_classname;
+    bool classname_set = false;
+
+    void brace(char brace) noexcept
+    {
+        if (brace == '{') {
+            change.lowest_add_at_open_ =
+                std::min(change.lowest_add_at_open_, change.depth_add_);
+            ++change.depth_add_;
+            ++change.depth_floor_;
+        } else {
+            --change.depth_add_;
+            change.depth_floor_ = std::max<std::int64_t>(change.depth_floor_ - 1, 0);
         }
-        at = found != nullptr ? found + 1 : end;
+        for (Track& track : change.tracks_) {
+            if (brace == '}') {
+                track.depth -= track.depth != 0 ? 1 : 0;
+                continue;
+            }
+            ++track.depth;
+            if (track.depth == 1) {
+                track.reset = true;
+                track.count = 0;
+            } else if (track.depth == 2) {
+                ++track.count;
+            }
+        }
     }
+    void marker(std::optional<std::int32_t> number) noexcept
+    {
+        change.in_brush_ = true;
+        if (number) {
+            change.brush_ = number;
+        }
+    }
+    void classname(std::string_view value) noexcept
+    {
+        last_classname = value;
+        classname_set = true;
+    }
+    void close_brush() noexcept { change.in_brush_ = false; }
+};
+
+StateChange::StateChange() noexcept
+{
+    for (unsigned depth = 0; depth < tracked_depths; ++depth) {
+        tracks_[depth].depth = depth;
+    }
+}
+
+void StateChange::follow(std::string_view lines)
+{
+    Follower follower{*this, {}, false};
+    for_each_state_line(lines, [&](std::string_view text) {
+        follow_line_events(text, follower);
+    });
+    if (follower.classname_set) {
+        classname_ = std::make_shared<const std::string>(follower.last_classname);
+    }
+}
+
+bool StateChange::apply(BrushContext& state) const
+{
+    const auto depth = static_cast<std::int64_t>(state.depth);
+    if (state.depth < tracked_depths) {
+        const Track& track = tracks_[state.depth];
+        const std::int64_t count =
+            (track.reset ? 0 : std::int64_t{state.entity_brushes}) + track.count;
+        state.entity_brushes =
+            static_cast<std::int32_t>(std::min<std::int64_t>(count, INT32_MAX));
+    } else if (std::int64_t{tracked_depths} + lowest_add_at_open_ < 2) {
+        // From this deep, the braces might come down to an entity's: too
+        // far to have been followed.
+        return false;
+    }
+    state.depth =
+        static_cast<std::uint64_t>(std::max(depth + depth_add_, depth_floor_));
+    if (classname_ != nullptr) {
+        state.classname = classname_;
+    }
+    if (brush_) {
+        state.brush = *brush_;
+    }
+    if (in_brush_) {
+        state.in_brush = *in_brush_;
+    }
+    state.row_prefix.clear();
+    return true;
 }
 
 void MapScanner::restart(const BrushContext& context)

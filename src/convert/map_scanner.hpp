@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -73,6 +74,43 @@ void scan_map_line(std::string_view line, BrushContext& context, ScanOutput& out
 // lines, the last one may lack its newline), without making any rows: the
 // state a piece of map after those lines starts in.
 void follow_map_text(std::string_view lines, BrushContext& context);
+
+// How a piece of map (whole lines) changes the scanner's state, worked out
+// without knowing the state the piece starts in: what its lines set last,
+// and how its braces move the depth. Pieces can so be followed side by
+// side, and the state at the start of each found by applying the changes
+// in order.
+class StateChange {
+public:
+    StateChange() noexcept;
+
+    // Follows `lines`; called once per piece.
+    void follow(std::string_view lines);
+
+    // Brings `state`, the state the piece starts in, to the one it ends in.
+    // False, with `state` as it was, in the one case a change cannot tell:
+    // a piece that starts 8 or more braces deep and whose braces come down
+    // by 6 or more; such a piece is followed from the state itself.
+    bool apply(BrushContext& state) const;
+
+private:
+    struct Follower;
+    static constexpr unsigned tracked_depths = 8;
+    // The count of the entity's brushes, for a piece starting at this depth.
+    struct Track {
+        std::uint64_t depth = 0;
+        bool reset = false;  // an entity opened: the count starts from 0
+        std::int64_t count = 0;
+    };
+
+    std::shared_ptr<const std::string> classname_;  // null: as it was
+    std::optional<std::int32_t> brush_;
+    std::optional<bool> in_brush_;
+    std::int64_t depth_add_ = 0;
+    std::int64_t depth_floor_ = INT64_MIN / 4;  // no floor yet
+    std::int64_t lowest_add_at_open_ = 0;
+    Track tracks_[tracked_depths];
+};
 
 class MapScanner {
 public:

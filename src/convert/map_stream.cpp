@@ -29,8 +29,13 @@ struct Chunk {
     bool last = false;     // the map ends with this chunk
     BrushContext context;  // the state at the chunk's first line
     RowBuffer rows;
-    FaceCounts faces;        // of this chunk's lines
-    bool converted = false;  // guarded by the pipeline's mutex
+    FaceCounts faces;    // of this chunk's lines
+    StateChange change;  // how the chunk's lines change the state
+    // Guarded by the pipeline's mutex: the change is worked out, the start
+    // state is known, the chunk is converted.
+    bool change_known = false;
+    bool start_known = false;
+    bool converted = false;
     bool oversized = false;  // grew for a long line; guarded by the mutex
 };
 
@@ -129,6 +134,7 @@ public:
             chunk.oversized = chunk.text.size() > oversized_above_;
             oversized_ += chunk.oversized ? 1 : 0;
             ++filled_;
+            find_start_states();
         }
         filled_one_.notify_one();
     }
@@ -164,6 +170,7 @@ private:
             failure_ = failure;
             error_ = error;
             failed_ = true;
+            started_one_.notify_all();  // no worker waits for a start state now
         }
     }
 
@@ -185,7 +192,36 @@ private:
         }
         faces_ += chunk.faces;
         chunk.converted = false;
+        chunk.change = StateChange();
+        chunk.change_known = false;
+        chunk.start_known = false;
         ++written_;
+    }
+
+    // The state each chunk starts in, as far as the changes of the chunks
+    // before it are known: the state the previous chunk started in with
+    // its change applied. A change that cannot tell has its chunk followed
+    // from that state instead. Called with the mutex held.
+    void find_start_states()
+    {
+        for (;;) {
+            if (started_ == filled_) {
+                return;
+            }
+            Chunk& chunk = chunk_at(started_);
+            if (!chunk.start_known) {
+                chunk.context = next_start_;
+                chunk.start_known = true;
+                started_one_.notify_all();
+            }
+            if (!chunk.change_known) {
+                return;
+            }
+            if (!chunk.last && !chunk.change.apply(next_start_)) {
+                follow_map_text({chunk.text.data(), chunk.size}, next_start_);
+            }
+            ++started_;
+        }
     }
 
     void convert_chunks(const ConvertOptions& options, std::string_view newline)
@@ -201,14 +237,37 @@ private:
             lock.unlock();
             bool converted = true;
             try {
-                convert_chunk(chunk, scanner);
+                // How the chunk changes the state, worked out side by side
+                // with the other workers; then the state it starts in, once
+                // the chunks before it have told theirs.
+                if (!chunk.last) {
+                    chunk.change.follow({chunk.text.data(), chunk.size});
+                }
+                lock.lock();
+                chunk.change_known = true;
+                find_start_states();
+                started_one_.wait(lock, [&] {
+                    return stop_ || failed_ || chunk.start_known;
+                });
+                const bool go = chunk.start_known && !failed_;
+                lock.unlock();
+                if (go) {
+                    convert_chunk(chunk, scanner);
+                } else {
+                    chunk.rows.clear();
+                }
             } catch (const std::bad_alloc&) {
                 // Reported as the reading failure it comes closest to; the
                 // chunks still on their way are passed over.
                 converted = false;
                 chunk.rows.clear();
             }
-            lock.lock();
+            if (!lock.owns_lock()) {
+                lock.lock();
+            }
+            if (stop_) {
+                return;
+            }
             if (!converted) {
                 fail(StreamFailure::reading,
                      std::make_error_code(std::errc::not_enough_memory));
@@ -243,6 +302,7 @@ private:
             stop_ = true;
         }
         filled_one_.notify_all();
+        started_one_.notify_all();
         converted_one_.notify_all();
         for (std::thread& thread : threads_) {
             thread.join();
@@ -261,6 +321,8 @@ private:
     std::uint64_t filled_ = 0;
     std::uint64_t taken_ = 0;  // by a worker
     std::uint64_t written_ = 0;
+    std::uint64_t started_ = 0;  // chunks before this one have their start state
+    BrushContext next_start_;    // the state chunk started_ starts in
     bool stop_ = false;
     // Set under the mutex, read without it by the one thread that writes.
     std::atomic<bool> failed_{false};
@@ -271,6 +333,7 @@ private:
     FaceCounts faces_;
     std::mutex mutex_;
     std::condition_variable filled_one_;     // workers wait on it
+    std::condition_variable started_one_;    // workers wait on it for a start state
     std::condition_variable converted_one_;  // the writer waits on it
     std::condition_variable emptied_;        // the reading thread waits on it
     std::vector<std::thread> threads_;
@@ -308,10 +371,8 @@ StreamResult convert_map_stream(const ReadBytes& read, const WriteRows& write,
     StreamResult result;
     const std::size_t chunk_size = std::max<std::size_t>(shape.chunk_size, 1);
     ChunkPipeline pipeline(write, options, newline, shape.workers, chunk_size);
-    BrushContext context;
     std::string carried;  // the start of a line the last chunk cut off
     bool first_chunk = true;
-    bool threaded = false;
     for (;;) {
         Chunk* const chunk = pipeline.next_empty();
         if (chunk == nullptr) {
@@ -354,18 +415,12 @@ StreamResult convert_map_stream(const ReadBytes& read, const WriteRows& write,
         }
         chunk->size = kept;
         if (!chunk->last && first_chunk) {
-            threaded = pipeline.start_threads();
+            pipeline.start_threads();
         }
         first_chunk = false;
-        // On threads each chunk starts from the state the lines before it
-        // left, found by following them; on one thread the scanner goes on.
-        if (threaded) {
-            chunk->context = context;
-        }
+        // On threads the workers find the state each chunk starts in; on
+        // one thread the scanner goes on from chunk to chunk.
         if (!chunk->last) {
-            if (threaded) {
-                follow_map_text({text.data(), kept}, context);
-            }
             if (carried.capacity() > 2 * chunk_size && size - kept <= chunk_size) {
                 std::string().swap(carried);
             }

@@ -244,3 +244,58 @@ TEST(MapStream, FollowingLinesReachesTheScannersState)
 }
 
 }  // namespace
+
+namespace {
+
+// A piece's change, applied to the state it starts in, gives the state
+// that following the piece from there gives: for pieces of every size of
+// random maps, from the state the map itself reaches and from made-up
+// states of every depth.
+TEST(MapStream, StateChangesComposeAsFollowingDoes)
+{
+    facetab::testing::Random random(77);
+    std::size_t undecided = 0;
+    for (const std::uint64_t seed : {3u, 4u, 5u}) {
+        const std::string map = facetab::testing::random_map(seed, 3000);
+        facetab::BrushContext reached;
+        std::size_t at = 0;
+        while (at < map.size()) {
+            // A piece of 1 to 60 whole lines.
+            std::size_t end = at;
+            for (std::size_t lines = 1 + random.below(60);
+                 lines > 0 && end < map.size(); --lines) {
+                end = map.find('\n', end);
+                end = end == std::string::npos ? map.size() : end + 1;
+            }
+            const std::string_view piece(map.data() + at, end - at);
+            facetab::StateChange change;
+            change.follow(piece);
+            facetab::BrushContext made_up;
+            made_up.depth = random.below(12);
+            made_up.entity_brushes = static_cast<std::int32_t>(random.below(5));
+            made_up.in_brush = random.below(2) == 0;
+            made_up.brush = 42;
+            for (facetab::BrushContext start : {reached, made_up}) {
+                facetab::BrushContext followed = start;
+                facetab::follow_map_text(piece, followed);
+                facetab::BrushContext applied = start;
+                if (!change.apply(applied)) {
+                    ++undecided;
+                    EXPECT_GE(start.depth, 8u);
+                    continue;
+                }
+                ASSERT_EQ(*followed.classname, *applied.classname) << piece;
+                ASSERT_EQ(followed.brush, applied.brush) << piece;
+                ASSERT_EQ(followed.in_brush, applied.in_brush) << piece;
+                ASSERT_EQ(followed.depth, applied.depth) << piece;
+                ASSERT_EQ(followed.entity_brushes, applied.entity_brushes) << piece;
+            }
+            facetab::follow_map_text(piece, reached);
+            at = end;
+        }
+    }
+    // The maps' own states never need following a piece again.
+    EXPECT_LT(undecided, 200u);
+}
+
+}  // namespace
