@@ -357,9 +357,10 @@ StreamShape default_stream_shape() noexcept
     StreamShape shape;
     // A worker per processor the process may use, none on one: on two
     // processors two workers beat one, though the reading and writing
-    // threads share them. Beyond four, reading the map and following its
-    // state on the calling thread set the pace; more would gain little and
-    // cost memory.
+    // threads share them. Beyond four, reading the map and writing the CSV
+    // on their own threads set the pace: on 15 processors, eight workers
+    // took 0.92 times the time of four for a 128 MB map, within the noise,
+    // for twice the memory.
     shape.workers = cpus <= 1 ? 0 : std::min(cpus, 4U);
     return shape;
 }
