@@ -2,7 +2,11 @@
 // times a plain newline count over the same file as the floor: reading
 // the bytes in blocks and counting '\n' is the least any conversion must
 // do, so every layout is reported as a multiple of that time. Each layout
-// runs twice: as the tool runs it, on several threads, and on one.
+// runs twice: as the tool runs it, on several threads, and on one. On the
+// standard map two more figures stand beside them: the I/O floor (the map
+// read, a file of the CSV's size written) and the straightforward design
+// (sscanf and snprintf, straightforward.cpp), with each layout's speed-up
+// over it.
 //
 // Four maps are converted. The standard one, whose face lines the
 // whole-line reader takes, is converted under the standard rules. The
@@ -33,6 +37,7 @@
 
 #include "convert.hpp"
 #include "map_generator.hpp"
+#include "straightforward.hpp"
 
 namespace {
 
@@ -92,6 +97,54 @@ void BM_Convert(benchmark::State& state, const BenchMap& map,
         static_cast<double>(std::filesystem::file_size(csv_path, error)) / 1e6;
 }
 
+// The other floor: the map read in blocks as the newline count reads it,
+// and a new file of the CSV's size written (`csv_bytes`, the short name
+// layout's): the input and output any conversion must do.
+void BM_IoFloor(benchmark::State& state, const BenchMap& map, std::uint64_t csv_bytes)
+{
+    std::vector<char> block(std::size_t{1} << 20, 'x');
+    const std::string floor_path = csv_path + ".floor";
+    for (auto _ : state) {
+        std::FILE* in = std::fopen(map.path.c_str(), "rb");
+        std::FILE* out = std::fopen(floor_path.c_str(), "wb");
+        if (in == nullptr || out == nullptr) {
+            state.SkipWithError("cannot open the files");
+            return;
+        }
+        std::setvbuf(in, nullptr, _IONBF, 0);
+        std::uint64_t left = csv_bytes;
+        while (std::fread(block.data(), 1, block.size(), in) > 0) {
+            const std::size_t piece =
+                static_cast<std::size_t>(std::min<std::uint64_t>(left, block.size()));
+            std::fwrite(block.data(), 1, piece, out);
+            left -= piece;
+        }
+        std::fwrite(block.data(), 1, static_cast<std::size_t>(left), out);
+        std::fclose(in);
+        std::fclose(out);
+    }
+    std::error_code ignored;
+    std::filesystem::remove(floor_path, ignored);
+    state.counters["map_MB"] =
+        benchmark::Counter(static_cast<double>(map.bytes) / 1e6,
+                           benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The straightforward design on the same map, in one layout.
+void BM_Straightforward(benchmark::State& state, const BenchMap& map, bool full,
+                        bool hex)
+{
+    for (auto _ : state) {
+        if (!facetab_bench::convert_straightforward(map.path, csv_path, full, hex)) {
+            state.SkipWithError("conversion failed");
+            return;
+        }
+    }
+    state.counters["map_MB"] =
+        benchmark::Counter(static_cast<double>(map.bytes) / 1e6,
+                           benchmark::Counter::kIsIterationInvariantRate);
+}
+
 // The usual console table, then each benchmark's time as a multiple of the
 // newline count's (best run of each, so repetitions only help).
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -140,7 +193,7 @@ public:
                         static_cast<double>(map.bytes) / 1e6,
                         map.all ? ", with all" : "");
             std::printf("%-30s %10s %10s %12s\n", "benchmark", "MB/s", "x newline",
-                        "x standard");
+                        &map == standard ? "speed-up" : "x standard");
             for (const std::string& name : order_) {
                 if (map_of(name) != &map) {
                     continue;
@@ -150,6 +203,16 @@ public:
                             static_cast<double>(map.bytes) / 1e6 / seconds,
                             seconds / floor->second);
                 const auto on_standard = best_.find(name.substr(map.prefix.size()));
+                // On the standard map: how many times faster than the
+                // straightforward design in the same layout.
+                const auto slash = name.rfind('/');
+                const auto straightforward =
+                    best_.find("straightforward/" + name.substr(slash + 1));
+                if (&map == standard && slash != std::string::npos &&
+                    name.rfind("straightforward/", 0) != 0 &&
+                    straightforward != best_.end()) {
+                    std::printf(" %11.1fx", straightforward->second / seconds);
+                }
                 if (standard != nullptr && &map != standard &&
                     on_standard != best_.end()) {
                     const double per_mb = seconds / static_cast<double>(map.bytes);
@@ -269,6 +332,25 @@ int main(int argc, char** argv)
                                      BM_NewlineCount, map)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
+        if (map.prefix.empty()) {
+            // The I/O floor and the straightforward design, on the standard
+            // map only.
+            facetab::convert_map_file(map.path, csv_path, {}, shapes[0].second);
+            std::error_code error;
+            const std::uint64_t csv_bytes =
+                std::filesystem::file_size(csv_path, error);
+            benchmark::RegisterBenchmark("io_floor", BM_IoFloor, map,
+                                         error ? 0 : csv_bytes)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+            for (const auto& layout : facetab::every_layout) {
+                benchmark::RegisterBenchmark(
+                    ("straightforward/" + std::string(layout.name)).c_str(),
+                    BM_Straightforward, map, layout.options.full, layout.options.hex)
+                    ->UseRealTime()
+                    ->Unit(benchmark::kMillisecond);
+            }
+        }
         for (const auto& [shape_name, shape] : shapes) {
             for (const auto& layout : facetab::every_layout) {
                 const std::string name =
