@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+
+#include "flag_names.hpp"
 
 namespace facetab_bench {
 
@@ -12,78 +15,14 @@ namespace {
 
 constexpr int max_line = 1024;
 
-const char* const surface_names[32] = {"Light",
-                                       "Slick",
-                                       "Sky",
-                                       "Wrap",
-                                       "Trans33",
-                                       "Trans66",
-                                       "Flowing",
-                                       "NoDraw",
-                                       "Hint",
-                                       "Skip",
-                                       "Specular",
-                                       "Diffuse",
-                                       "Alpha",
-                                       "Mirror",
-                                       "Wndw33",
-                                       "Wndw66",
-                                       "Surf_0x10000",
-                                       "Surf_0x20000",
-                                       "Surf_0x40000",
-                                       "Water",
-                                       "Concrete",
-                                       "Fabric",
-                                       "Gravel",
-                                       "Metal",
-                                       "Metal Lite",
-                                       "Tin",
-                                       "Tile",
-                                       "Wood",
-                                       "Reflect Fake",
-                                       "Reflect Light",
-                                       "Surf_0x40000000",
-                                       "Surf_0x80000000"};
-const char* const content_names[32] = {"Solid",
-                                       "Window",
-                                       "Aux",
-                                       "Lava",
-                                       "Slime",
-                                       "Water",
-                                       "Mist",
-                                       "Fence",
-                                       "Cont_0x100",
-                                       "Cont_0x200",
-                                       "Cont_0x400",
-                                       "Cont_0x800",
-                                       "Cont_0x1000",
-                                       "Cont_0x2000",
-                                       "Cont_0x4000",
-                                       "Cont_0x8000",
-                                       "Player Clip",
-                                       "Monster Clip",
-                                       "current_0",
-                                       "current_90",
-                                       "current_180",
-                                       "current_270",
-                                       "current_up",
-                                       "current_down",
-                                       "origin",
-                                       "monster",
-                                       "corpse",
-                                       "detail",
-                                       "translucent",
-                                       "Ladder",
-                                       "Cont_0x40000000",
-                                       "Cont_0x80000000"};
-
-void flag_names(const char* const* names, int flags, char* out)
+// The names joined with strcat, one bit after another.
+void flag_names(std::string_view (*name)(unsigned) noexcept, int flags, char* out)
 {
     out[0] = '\0';
     const auto bits = static_cast<std::uint32_t>(flags);
-    for (int bit = 0; bit < 32; ++bit) {
+    for (unsigned bit = 0; bit < 32; ++bit) {
         if ((bits >> bit) & 1u) {
-            std::strcat(out, names[bit]);
+            std::strncat(out, name(bit).data(), name(bit).size());
             std::strcat(out, "&");
         }
     }
@@ -187,8 +126,8 @@ bool convert_straightforward(const std::string& in_path, const std::string& out_
             std::snprintf(content, sizeof content, "0x%x",
                           static_cast<unsigned>(content_flags));
         } else {
-            flag_names(surface_names, surface_flags, surf);
-            flag_names(content_names, content_flags, content);
+            flag_names(facetab::surface_flag_name, surface_flags, surf);
+            flag_names(facetab::content_flag_name, content_flags, content);
         }
         if (full) {
             std::snprintf(row, sizeof row, "%s,%d,%s,%d,%d,%d,%.6f,%.6f,%s,%s,%d\n",

@@ -113,6 +113,16 @@ void append_flag_names(const FlagTable& names, std::int32_t flags, std::string& 
 
 }  // namespace
 
+std::string_view surface_flag_name(unsigned bit) noexcept
+{
+    return surface_names[bit & 31];
+}
+
+std::string_view content_flag_name(unsigned bit) noexcept
+{
+    return content_names[bit & 31];
+}
+
 char* write_surface_flag_names(std::int32_t flags, char* out) noexcept
 {
     return write_flag_names(surface_names, flags, out);

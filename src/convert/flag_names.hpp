@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace facetab {
 
@@ -12,6 +13,10 @@ namespace facetab {
 // bit is set.
 void surface_flag_names(std::int32_t flags, std::string& out);
 void content_flag_names(std::int32_t flags, std::string& out);
+
+// The name of one bit (0 to 31).
+std::string_view surface_flag_name(unsigned bit) noexcept;
+std::string_view content_flag_name(unsigned bit) noexcept;
 
 // Room the names of all 32 bits need (310 characters at most).
 inline constexpr std::size_t flag_names_bound = 320;
