@@ -89,8 +89,9 @@ public:
 
     // Brings `state`, the state the piece starts in, to the one it ends in.
     // False, with `state` as it was, in the one case a change cannot tell:
-    // a piece that starts 8 or more braces deep and whose braces come down
-    // by 6 or more; such a piece is followed from the state itself.
+    // a piece that starts 8 or more braces deep and opens a brace after its
+    // braces came down by 7 or more; such a piece is followed from the
+    // state itself.
     bool apply(BrushContext& state) const;
 
 private:
