@@ -1,5 +1,6 @@
 #include "file_run.hpp"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "console.hpp"
@@ -10,6 +11,16 @@ namespace facetab {
 
 namespace {
 
+// One note: `one` when a single face is meant, else `many` with the count.
+void print_note(std::uint64_t count, const char* one, const char* many)
+{
+    if (count == 1) {
+        std::fputs(one, stderr);
+    } else if (count != 0) {
+        std::fprintf(stderr, many, static_cast<unsigned long long>(count));
+    }
+}
+
 // Notes on the faces that gave no row, after the completion message.
 void print_notes(const FaceCounts& faces)
 {
@@ -17,29 +28,16 @@ void print_notes(const FaceCounts& faces)
         return;
     }
     flush_standard_output();
-    if (faces.passed_over == 1) {
-        std::fputs(
-            "Note: 1 face was not converted (Valve 220 form, no trailing integers, "
-            "or no brush marker); add the word all to convert it.\n",
-            stderr);
-    } else if (faces.passed_over != 0) {
-        std::fprintf(
-            stderr,
-            "Note: %llu faces were not converted (Valve 220 form, no trailing "
-            "integers, or no brush marker); add the word all to convert them.\n",
-            static_cast<unsigned long long>(faces.passed_over));
-    }
-    if (faces.primitives == 1) {
-        std::fputs(
-            "Note: 1 face of brush primitives (brushDef) or patches is not "
-            "converted.\n",
-            stderr);
-    } else if (faces.primitives != 0) {
-        std::fprintf(stderr,
-                     "Note: %llu faces of brush primitives (brushDef) or patches are not "
-                     "converted.\n",
-                     static_cast<unsigned long long>(faces.primitives));
-    }
+    print_note(faces.passed_over,
+               "Note: 1 face was not converted (Valve 220 form, no trailing integers, "
+               "or no brush marker); add the word all to convert it.\n",
+               "Note: %llu faces were not converted (Valve 220 form, no trailing "
+               "integers, or no brush marker); add the word all to convert them.\n");
+    print_note(faces.primitives,
+               "Note: 1 face of brush primitives (brushDef) or patches is not "
+               "converted.\n",
+               "Note: %llu faces of brush primitives (brushDef) or patches are not "
+               "converted.\n");
 }
 
 }  // namespace

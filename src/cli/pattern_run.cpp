@@ -26,11 +26,12 @@ namespace {
 // it, which for a mod's typical maps is faster than splitting each.
 constexpr std::uintmax_t split_above = std::uintmax_t{8} << 20;
 
-StreamShape shape_for(const std::string& path)
+// `split` for a map over split_above, the same with no workers otherwise.
+StreamShape shape_for(const std::string& path, const StreamShape& split)
 {
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
-    StreamShape shape = default_stream_shape();
+    StreamShape shape = split;
     if (error || size <= split_above) {
         shape.workers = 0;
     }
@@ -52,6 +53,7 @@ bool convert_side_by_side(const std::vector<std::string>& paths,
     std::mutex mutex;
     std::condition_variable finished_one;
     std::size_t next = 0;
+    const StreamShape split = default_stream_shape();
     const auto convert_files = [&] {
         for (;;) {
             std::size_t index = 0;
@@ -65,7 +67,7 @@ bool convert_side_by_side(const std::vector<std::string>& paths,
             const std::string& path = paths[index];
             std::string csv = output_name(path);
             ConvertResult result =
-                convert_map_file(path, csv, options.convert, shape_for(path));
+                convert_map_file(path, csv, options.convert, shape_for(path, split));
             {
                 const std::lock_guard<std::mutex> lock(mutex);
                 done[index] = Done{std::move(csv), std::move(result)};

@@ -117,18 +117,34 @@ std::string_view row_prefix(BrushContext& context, std::int32_t brush)
     return context.row_prefix;
 }
 
-// A '{' or '}' line: the depth after it, and the entity or brush it opens.
-void follow_brace(char brace, BrushContext& context) noexcept
+// What a '{' or '}' line opens as it moves the depth: a '{' raises it by
+// one, a '}' lowers it by one, never below 0; an entity opens at 1, a brush
+// at 2.
+enum class Opened { nothing, entity, brush };
+
+Opened step_depth(char brace, std::uint64_t& depth) noexcept
 {
     if (brace == '}') {
-        context.depth -= context.depth != 0 ? 1 : 0;
-        return;
+        depth -= depth != 0 ? 1 : 0;
+        return Opened::nothing;
     }
-    ++context.depth;
-    if (context.depth == 1) {
+    ++depth;
+    return depth == 1   ? Opened::entity
+           : depth == 2 ? Opened::brush
+                        : Opened::nothing;
+}
+
+void follow_brace(char brace, BrushContext& context) noexcept
+{
+    switch (step_depth(brace, context.depth)) {
+    case Opened::entity:
         context.entity_brushes = 0;
-    } else if (context.depth == 2 && context.entity_brushes != INT32_MAX) {
-        ++context.entity_brushes;
+        break;
+    case Opened::brush:
+        context.entity_brushes += context.entity_brushes != INT32_MAX ? 1 : 0;
+        break;
+    case Opened::nothing:
+        break;
     }
 }
 
@@ -180,16 +196,7 @@ void follow_line_events(std::string_view text, Follower& follower)
     }
 }
 
-// A face line, once read in the form `form` (`text` is the line from its
-// '('): its row, or the count of faces without one. The standard rules
-// read the faces of a marked brush in the standard form only. The `all`
-// rules read every form at depth 2, in a marked brush or not; everywhere
-// else they are the standard rules, so they never lose a row. A face line
-// that holds the classname key gives no row under either: the classname
-// pattern must match from the line's first character, so it fails on the
-// '(' and the line is dropped. The whole-line reader tells whether the
-// line holds a quote at all, which spares the look for the key on nearly
-// every line.
+// Adds the row of a face of the brush numbered `brush`.
 inline void add_row(const FaceFields& face, std::int32_t brush,
                     BrushContext& context, ScanOutput& out,
                     const ConvertOptions& options, std::string_view newline)
@@ -200,6 +207,16 @@ inline void add_row(const FaceFields& face, std::int32_t brush,
     out.rows.keep_until(write_face_row(row, prefix, face, options, newline));
 }
 
+// A face line, once read in the form `form` (`text` is the line from its
+// '('): its row, or the count of faces without one. The standard rules
+// read the faces of a marked brush in the standard form only. The `all`
+// rules read every form at depth 2, in a marked brush or not; everywhere
+// else they are the standard rules, so they never lose a row. A face line
+// that holds the classname key gives no row under either: the classname
+// pattern must match from the line's first character, so it fails on the
+// '(' and the line is dropped. The whole-line reader tells whether the
+// line holds a quote at all, which spares the look for the key on nearly
+// every line.
 void take_face(FaceForm form, const FaceFields& face, std::string_view text,
                BrushContext& context, ScanOutput& out, const ConvertOptions& options,
                std::string_view newline)
@@ -353,16 +370,16 @@ struct StateChange::Follower {
             change.depth_floor_ = std::max<std::int64_t>(change.depth_floor_ - 1, 0);
         }
         for (Track& track : change.tracks_) {
-            if (brace == '}') {
-                track.depth -= track.depth != 0 ? 1 : 0;
-                continue;
-            }
-            ++track.depth;
-            if (track.depth == 1) {
+            switch (step_depth(brace, track.depth)) {
+            case Opened::entity:
                 track.reset = true;
                 track.count = 0;
-            } else if (track.depth == 2) {
+                break;
+            case Opened::brush:
                 ++track.count;
+                break;
+            case Opened::nothing:
+                break;
             }
         }
     }

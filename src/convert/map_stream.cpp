@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <new>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,23 +74,23 @@ public:
     }
 
     // Starts the workers and the writer, before the first chunk is handed
-    // on: only a map of more than one chunk is worth them. True when they
-    // run; without them the chunks are converted as they are handed on.
-    bool start_threads()
+    // on: only a map of more than one chunk is worth them; later calls do
+    // nothing. Without them the chunks are converted as they are handed on;
+    // on threads the workers find the state each chunk starts in.
+    void start_threads()
     {
         if (workers_ == 0 || filled_ != 0) {
-            return false;
+            return;
         }
         try {
             threads_.emplace_back([this] { write_chunks(); });
             for (unsigned i = 0; i < workers_; ++i) {
-                threads_.emplace_back([this] { convert_chunks(options_, newline_); });
+                threads_.emplace_back([this] { convert_chunks(); });
             }
         } catch (const std::system_error&) {
             // Not a thread to be had: do it all here instead.
             stop_threads();
         }
-        return !threads_.empty();
     }
 
     ChunkPipeline(const ChunkPipeline&) = delete;
@@ -224,9 +224,9 @@ private:
         }
     }
 
-    void convert_chunks(const ConvertOptions& options, std::string_view newline)
+    void convert_chunks()
     {
-        MapScanner scanner(options, newline);
+        MapScanner scanner(options_, newline_);
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             filled_one_.wait(lock, [&] { return stop_ || taken_ < filled_; });
@@ -373,7 +373,6 @@ StreamResult convert_map_stream(const ReadBytes& read, const WriteRows& write,
     const std::size_t chunk_size = std::max<std::size_t>(shape.chunk_size, 1);
     ChunkPipeline pipeline(write, options, newline, shape.workers, chunk_size);
     std::string carried;  // the start of a line the last chunk cut off
-    bool first_chunk = true;
     for (;;) {
         Chunk* const chunk = pipeline.next_empty();
         if (chunk == nullptr) {
@@ -415,13 +414,10 @@ StreamResult convert_map_stream(const ReadBytes& read, const WriteRows& write,
             }
         }
         chunk->size = kept;
-        if (!chunk->last && first_chunk) {
-            pipeline.start_threads();
-        }
-        first_chunk = false;
-        // On threads the workers find the state each chunk starts in; on
-        // one thread the scanner goes on from chunk to chunk.
         if (!chunk->last) {
+            // A map of more than one chunk: the workers start before its
+            // first chunk is handed on (start_threads does nothing after).
+            pipeline.start_threads();
             if (carried.capacity() > 2 * chunk_size && size - kept <= chunk_size) {
                 std::string().swap(carried);
             }
