@@ -79,6 +79,22 @@ bool keep_permissions(int fd, const std::string& target, std::error_code& error)
     return true;
 }
 
+// A hold on whatever the target's name stands for now, or -1 when nothing
+// does. The file a rename replaces is freed when its last reference goes:
+// without a hold, inside the rename, while the directory is locked, so
+// that on file systems that discard freed blocks at once every other
+// conversion in the directory waits for the disk. With one, it is freed
+// when the hold is let go, after the rename, on this thread alone.
+int hold_replaced(const std::string& target) noexcept
+{
+#if defined(O_PATH)
+    return ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+#else
+    (void)target;
+    return -1;
+#endif
+}
+
 // Gives the unnamed file behind `fd` a fresh temporary name.
 bool link_unnamed(int fd, const std::string& target, std::string& path,
                   std::error_code& error)
@@ -156,9 +172,15 @@ bool commit_pending_file(PendingFile& pending, const std::string& target,
         error = last_error();
         ok = false;
     }
-    if (ok && std::rename(pending.path.c_str(), target.c_str()) != 0) {
-        error = last_error();
-        ok = false;
+    if (ok) {
+        const int replaced = hold_replaced(target);
+        if (std::rename(pending.path.c_str(), target.c_str()) != 0) {
+            error = last_error();
+            ok = false;
+        }
+        if (replaced >= 0) {
+            ::close(replaced);
+        }
     }
     if (!ok) {
         discard_pending_file(pending);
