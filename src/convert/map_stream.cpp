@@ -2,18 +2,19 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <string>
-#include <thread>
+#include <memory>
 #include <vector>
 
+#include "bits.hpp"
 #include "map_scanner.hpp"
 #include "row_writer.hpp"
 #include "usable_cpus.hpp"
+#include "work_pool.hpp"
 
 namespace facetab {
 
@@ -32,11 +33,12 @@ struct Chunk {
     FaceCounts faces;    // of this chunk's lines
     StateChange change;  // how the chunk's lines change the state
     // Guarded by the pipeline's mutex: the change is worked out, the start
-    // state is known, the chunk is converted.
+    // state is known, a thread has taken the conversion on, it is done.
     bool change_known = false;
     bool start_known = false;
+    bool claimed = false;
     bool converted = false;
-    bool oversized = false;  // grew for a long line; guarded by the mutex
+    bool oversized = false;  // grew for a long line
 };
 
 // Converts the chunk from the state its first line starts in, or, with
@@ -45,98 +47,137 @@ struct Chunk {
 void convert_chunk(Chunk& chunk, MapScanner& scanner, bool go_on = false)
 {
     if (!go_on) {
+        // The chunk's buffer, emptied when it was last written, is used
+        // again.
+        scanner.row_buffer().swap(chunk.rows);
         scanner.restart(chunk.context);
     }
     scanner.feed({chunk.text.data(), chunk.size});
     if (chunk.last) {
         scanner.finish();
     }
-    // The chunk's emptied buffer goes to the scanner for the next chunk.
     chunk.rows.swap(scanner.row_buffer());
     chunk.faces = scanner.take_faces();
 }
 
-// A ring of chunks, each in turn filled by the caller, converted by one of
-// the workers and written by the writer, which takes them in the order
-// they were filled. Until the threads are started, and where none can be,
-// every chunk is converted and written as it is handed on.
+// The most workers one map is spread over: their chunks' places in the
+// ring fit the bits of one word.
+constexpr unsigned most_workers = 31;
+
+// A ring of chunks, each in turn filled by the caller, then followed,
+// converted and written as tasks of a pool of threads, in the order they
+// were filled. Each chunk's task works out how the chunk changes the
+// state; as the changes come in, in order, the start states follow, and a
+// chunk whose start state is known is converted, by the task that followed
+// it or by a task of its own. Whichever thread converts the chunk next in
+// line writes it, and every converted chunk after it. No thread waits for
+// another except the caller, which takes part in the pool's urgent work
+// while it waits for room. Until the pool is started, and where there is
+// none, every chunk is converted and written as it is handed on.
 class ChunkPipeline {
 public:
     ChunkPipeline(const WriteRows& write, const ConvertOptions& options,
-                  std::string_view newline, unsigned workers, std::size_t chunk_size)
+                  std::string_view newline, const StreamShape& shape,
+                  std::size_t chunk_size)
         : write_(write), scanner_(options, newline), options_(options),
-          newline_(newline), workers_(workers), oversized_above_(2 * chunk_size)
+          newline_(newline), workers_(std::min(shape.workers, most_workers)),
+          shared_pool_(shape.pool), oversized_above_(2 * chunk_size)
     {
         // Two chunks for each worker, one being converted and one waiting,
         // plus one being written and one being filled. The chunks hold no
         // memory until they are filled.
-        chunks_.resize(2 * std::size_t{workers} + 2);
+        chunks_.resize(2 * std::size_t{workers_} + 2);
     }
 
-    // Starts the workers and the writer, before the first chunk is handed
-    // on: only a map of more than one chunk is worth them; later calls do
-    // nothing. Without them the chunks are converted as they are handed on;
-    // on threads the workers find the state each chunk starts in.
+    // Brings in the pool (the shared one, or one of the pipeline's own),
+    // before the first chunk is handed on: only a map of more than one
+    // chunk is worth it; later calls do nothing. Without a pool the chunks
+    // are converted as they are handed on.
     void start_threads()
     {
-        if (workers_ == 0 || filled_ != 0) {
+        if (workers_ == 0 || filled_ != 0 || pool_ != nullptr) {
             return;
         }
-        try {
-            threads_.emplace_back([this] { write_chunks(); });
-            for (unsigned i = 0; i < workers_; ++i) {
-                threads_.emplace_back([this] { convert_chunks(); });
-            }
-        } catch (const std::system_error&) {
-            // Not a thread to be had: do it all here instead.
-            stop_threads();
+        WorkPool* pool = shared_pool_;
+        if (pool == nullptr) {
+            own_pool_ = std::make_unique<WorkPool>(workers_);
+            pool = own_pool_.get();
         }
+        if (pool->size() == 0) {
+            own_pool_.reset();  // not a thread to be had: do it all here
+            return;
+        }
+        pool_ = pool;
     }
 
     ChunkPipeline(const ChunkPipeline&) = delete;
     ChunkPipeline& operator=(const ChunkPipeline&) = delete;
 
-    // Stops, waiting for a conversion or a write in progress to end.
-    ~ChunkPipeline() { stop_threads(); }
+    // After a failure or an early end: the chunks still on their way are
+    // passed over, and their tasks are waited for.
+    ~ChunkPipeline()
+    {
+        if (pool_ != nullptr) {
+            {
+                const std::lock_guard<std::mutex> lock(mutex_);
+                failed_ = true;
+            }
+            pool_->help_until([this] { return all_written(); });
+        }
+        own_pool_.reset();
+    }
 
     // The chunk to fill next, once it is free; null once a write failed.
     Chunk* next_empty()
     {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (filled_ - written_ == chunks_.size()) {
-            // All full: wait until half of them are written and fill those
-            // in one go. Waking a thread costs tens of microseconds on some
-            // machines, too much to pay for every chunk.
-            emptied_.wait(lock, [&] {
-                return failed_ || filled_ - written_ <= chunks_.size() / 2;
-            });
+        if (pool_ == nullptr) {
+            return failed_ ? nullptr : &chunks_.front();
         }
-        // A chunk that grew for a long line is written before the next one
-        // is filled, so that only one such chunk is held at a time, not a
-        // ring of them.
-        emptied_.wait(lock, [&] { return failed_ || oversized_ == 0; });
-        return failed_ ? nullptr : &to_fill();
+        std::unique_lock<std::mutex> lock(mutex_);
+        // All full: wait until half of them are written and fill those in
+        // one go. Waking a thread costs tens of microseconds on some
+        // machines, too much to pay for every chunk. A chunk that grew for
+        // a long line is written before the next one is filled, so that
+        // only one such chunk is held at a time, not a ring of them.
+        const bool full = filled_ - written_ == chunks_.size();
+        const auto room = [&] {
+            return failed_ || ((!full || filled_ - written_ <= chunks_.size() / 2) &&
+                               oversized_ == 0);
+        };
+        if (!room()) {
+            lock.unlock();
+            pool_->help_until([&] {
+                const std::lock_guard<std::mutex> relock(mutex_);
+                return room();
+            });
+            lock.lock();
+        }
+        return failed_ ? nullptr : &chunk_at(filled_);
     }
 
     // Hands on the chunk next_empty() returned, once it is filled.
     void hand_on()
     {
-        if (threads_.empty()) {
-            Chunk& chunk = to_fill();
+        if (pool_ == nullptr) {
+            Chunk& chunk = chunks_.front();
             ++filled_;
             convert_chunk(chunk, scanner_, true);
-            write(chunk);
+            std::unique_lock<std::mutex> lock(mutex_);
+            write(chunk, lock);
             return;
         }
+        std::uint64_t index = 0;
+        Ready ready;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             Chunk& chunk = chunk_at(filled_);
             chunk.oversized = chunk.text.size() > oversized_above_;
             oversized_ += chunk.oversized ? 1 : 0;
-            ++filled_;
-            find_start_states();
+            index = filled_++;
+            ready = find_start_states(no_chunk);
         }
-        filled_one_.notify_one();
+        post(ready);
+        pool_->post_urgent([this, index] { follow_chunk(index); });
     }
 
     // Waits until every chunk handed on is written, or passed over after a
@@ -144,44 +185,67 @@ public:
     // the counts of all chunks written.
     StreamFailure finish(std::error_code& error, FaceCounts& faces)
     {
-        std::unique_lock<std::mutex> lock(mutex_);
-        emptied_.wait(lock, [&] { return written_ == filled_; });
+        if (pool_ != nullptr) {
+            pool_->help_until([this] { return all_written(); });
+        }
+        const std::lock_guard<std::mutex> lock(mutex_);
         error = error_;
         faces = faces_;
         return failure_;
     }
 
 private:
+    static constexpr std::uint64_t no_chunk = UINT64_MAX;
+
+    // Chunks whose conversion was taken on, for tasks to be posted: bit i
+    // stands for chunk first + i.
+    struct Ready {
+        std::uint64_t first = 0;
+        std::uint64_t chunks = 0;
+    };
+
     Chunk& chunk_at(std::uint64_t index) noexcept
     {
         return chunks_[index % chunks_.size()];
     }
 
-    // The chunk to fill next: on one thread always the same one.
-    Chunk& to_fill() noexcept
+    bool all_written()
     {
-        return threads_.empty() ? chunks_.front() : chunk_at(filled_);
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return written_ == filled_;
     }
 
-    // The first failure stops all later writing and reading.
+    // The first failure stops all later writing and reading. Called with
+    // the mutex held.
     void fail(StreamFailure failure, const std::error_code& error) noexcept
     {
-        if (!failed_) {
+        if (failure_ == StreamFailure::none) {
             failure_ = failure;
             error_ = error;
-            failed_ = true;
-            started_one_.notify_all();  // no worker waits for a start state now
         }
+        failed_ = true;
+    }
+
+    void fail_for_memory() noexcept
+    {
+        // Reported as the reading failure it comes closest to.
+        fail(StreamFailure::reading,
+             std::make_error_code(std::errc::not_enough_memory));
     }
 
     // Writes the chunk's rows unless something failed before, and empties
-    // it.
-    void write(Chunk& chunk)
+    // it. Called with the mutex held (`lock`), which it lets go of while
+    // writing.
+    void write(Chunk& chunk, std::unique_lock<std::mutex>& lock)
     {
         std::error_code error;
-        const bool written = failed_ || write_(chunk.rows.text(), error);
+        bool written = true;
+        if (!failed_) {
+            lock.unlock();
+            written = write_(chunk.rows.text(), error);
+            lock.lock();
+        }
         chunk.rows.clear_and_shrink(kept_rows_capacity);
-        const std::lock_guard<std::mutex> lock(mutex_);
         if (!written) {
             fail(StreamFailure::writing, error);
         }
@@ -192,6 +256,7 @@ private:
         }
         faces_ += chunk.faces;
         chunk.converted = false;
+        chunk.claimed = false;
         chunk.change = StateChange();
         chunk.change_known = false;
         chunk.start_known = false;
@@ -201,114 +266,121 @@ private:
     // The state each chunk starts in, as far as the changes of the chunks
     // before it are known: the state the previous chunk started in with
     // its change applied. A change that cannot tell has its chunk followed
-    // from that state instead. Called with the mutex held.
-    void find_start_states()
+    // from that state instead. Chunks whose change was known already are
+    // taken on and returned, but for `own`, whose task converts it itself.
+    // Called with the mutex held.
+    Ready find_start_states(std::uint64_t own) noexcept
     {
-        for (;;) {
-            if (started_ == filled_) {
-                return;
-            }
+        Ready ready;
+        ready.first = started_;
+        for (; started_ != filled_; ++started_) {
             Chunk& chunk = chunk_at(started_);
             if (!chunk.start_known) {
                 chunk.context = next_start_;
                 chunk.start_known = true;
-                started_one_.notify_all();
+                if (chunk.change_known && started_ != own) {
+                    chunk.claimed = true;
+                    ready.chunks |= std::uint64_t{1} << (started_ - ready.first);
+                }
             }
             if (!chunk.change_known) {
-                return;
+                break;
             }
-            if (!chunk.last && !chunk.change.apply(next_start_)) {
-                follow_map_text({chunk.text.data(), chunk.size}, next_start_);
+            try {
+                if (!chunk.last && !chunk.change.apply(next_start_)) {
+                    follow_map_text({chunk.text.data(), chunk.size}, next_start_);
+                }
+            } catch (const std::bad_alloc&) {
+                fail_for_memory();  // the chunks after this one are passed over
             }
-            ++started_;
+        }
+        return ready;
+    }
+
+    // Posts a conversion task for each chunk in `ready`.
+    void post(const Ready& ready)
+    {
+        for (std::uint64_t left = ready.chunks; left != 0; left &= left - 1) {
+            const std::uint64_t index = ready.first + bits::lowest_bit(left);
+            pool_->post_urgent([this, index] { convert_and_write(index); });
         }
     }
 
-    void convert_chunks()
+    // A chunk's first task: how the chunk changes the state, worked out
+    // side by side with the other chunks; then its conversion, if its
+    // start state is known by then.
+    void follow_chunk(std::uint64_t index)
     {
-        MapScanner scanner(options_, newline_);
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            filled_one_.wait(lock, [&] { return stop_ || taken_ < filled_; });
-            if (stop_) {
-                return;
-            }
-            Chunk& chunk = chunk_at(taken_++);
-            lock.unlock();
-            bool converted = true;
+        Chunk& chunk = chunk_at(index);
+        bool followed = true;
+        if (!chunk.last && !failed_) {
             try {
-                // How the chunk changes the state, worked out side by side
-                // with the other workers; then the state it starts in, once
-                // the chunks before it have told theirs.
-                if (!chunk.last) {
-                    chunk.change.follow({chunk.text.data(), chunk.size});
-                }
-                lock.lock();
-                chunk.change_known = true;
-                find_start_states();
-                started_one_.wait(lock, [&] {
-                    return stop_ || failed_ || chunk.start_known;
-                });
-                const bool go = chunk.start_known && !failed_;
-                lock.unlock();
-                if (go) {
-                    convert_chunk(chunk, scanner);
-                } else {
-                    chunk.rows.clear();
-                }
+                chunk.change.follow({chunk.text.data(), chunk.size});
             } catch (const std::bad_alloc&) {
-                // Reported as the reading failure it comes closest to; the
-                // chunks still on their way are passed over.
+                followed = false;
+            }
+        }
+        bool convert_here = false;
+        Ready ready;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (!followed) {
+                fail_for_memory();
+            }
+            chunk.change_known = true;
+            ready = find_start_states(index);
+            if (chunk.start_known && !chunk.claimed) {
+                chunk.claimed = true;
+                convert_here = true;
+            }
+        }
+        // Every chunk in `ready`, and this one when converted here, is
+        // still to be written: the pipeline is still there.
+        post(ready);
+        if (convert_here) {
+            convert_and_write(index);
+        }
+    }
+
+    // Converts a chunk whose start state is known; then, if no other
+    // thread is writing, writes every converted chunk next in line.
+    void convert_and_write(std::uint64_t index)
+    {
+        Chunk& chunk = chunk_at(index);
+        bool converted = true;
+        if (failed_) {
+            chunk.rows.clear();
+        } else {
+            try {
+                MapScanner scanner(options_, newline_);
+                convert_chunk(chunk, scanner);
+            } catch (const std::bad_alloc&) {
                 converted = false;
                 chunk.rows.clear();
             }
-            if (!lock.owns_lock()) {
-                lock.lock();
-            }
-            if (stop_) {
-                return;
-            }
-            if (!converted) {
-                fail(StreamFailure::reading,
-                     std::make_error_code(std::errc::not_enough_memory));
-            }
-            chunk.converted = true;
-            converted_one_.notify_one();
         }
-    }
-
-    void write_chunks()
-    {
+        WorkPool* const pool = pool_;
         std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            converted_one_.wait(lock, [&] {
-                return stop_ || (written_ < filled_ && chunk_at(written_).converted);
-            });
-            if (stop_) {
-                return;
+        if (!converted) {
+            fail_for_memory();
+        }
+        chunk.converted = true;
+        if (writing_) {
+            return;  // the writing thread comes to it
+        }
+        writing_ = true;
+        while (written_ != filled_ && chunk_at(written_).converted) {
+            Chunk& next = chunk_at(written_);
+            const bool was_oversized = next.oversized;
+            write(next, lock);
+            if (was_oversized || filled_ - written_ == chunks_.size() / 2) {
+                pool->wake_waiters();  // the reader may have room now
             }
-            Chunk& chunk = chunk_at(written_);
-            lock.unlock();
-            write(chunk);
-            emptied_.notify_one();
-            lock.lock();
         }
-    }
-
-    void stop_threads() noexcept
-    {
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        filled_one_.notify_all();
-        started_one_.notify_all();
-        converted_one_.notify_all();
-        for (std::thread& thread : threads_) {
-            thread.join();
-        }
-        threads_.clear();
-        stop_ = false;
+        writing_ = false;
+        lock.unlock();
+        // Past this point the pipeline may be gone.
+        pool->wake_waiters();
     }
 
     const WriteRows& write_;
@@ -316,15 +388,17 @@ private:
     ConvertOptions options_;
     std::string_view newline_;
     unsigned workers_;
+    WorkPool* shared_pool_;
+    std::unique_ptr<WorkPool> own_pool_;
+    WorkPool* pool_ = nullptr;  // the pool in use, once started
     std::vector<Chunk> chunks_;
     // Counts of chunks since the start; chunk n sits at chunks_[n % size].
     std::uint64_t filled_ = 0;
-    std::uint64_t taken_ = 0;  // by a worker
     std::uint64_t written_ = 0;
     std::uint64_t started_ = 0;  // chunks before this one have their start state
     BrushContext next_start_;    // the state chunk started_ starts in
-    bool stop_ = false;
-    // Set under the mutex, read without it by the one thread that writes.
+    bool writing_ = false;       // a thread is writing chunks
+    // Set under the mutex; read without it to pass work over.
     std::atomic<bool> failed_{false};
     StreamFailure failure_ = StreamFailure::none;
     std::error_code error_;
@@ -332,11 +406,6 @@ private:
     unsigned oversized_ = 0;       // such chunks handed on and not yet written
     FaceCounts faces_;
     std::mutex mutex_;
-    std::condition_variable filled_one_;     // workers wait on it
-    std::condition_variable started_one_;    // workers wait on it for a start state
-    std::condition_variable converted_one_;  // the writer waits on it
-    std::condition_variable emptied_;        // the reading thread waits on it
-    std::vector<std::thread> threads_;
 };
 
 // Where the bytes after the last newline of `text` start; 0 when it holds
@@ -371,7 +440,7 @@ StreamResult convert_map_stream(const ReadBytes& read, const WriteRows& write,
 {
     StreamResult result;
     const std::size_t chunk_size = std::max<std::size_t>(shape.chunk_size, 1);
-    ChunkPipeline pipeline(write, options, newline, shape.workers, chunk_size);
+    ChunkPipeline pipeline(write, options, newline, shape, chunk_size);
     std::string carried;  // the start of a line the last chunk cut off
     for (;;) {
         Chunk* const chunk = pipeline.next_empty();

@@ -1,10 +1,10 @@
 // Converting a map on several threads at once. The map is read in chunks
-// of whole lines; the state the scanner is in at the start
-// of each chunk (classname, brush number, inside a brush or not) is found
-// by following the chunk before it, which costs little since nearly every
-// line is a face and leaves the state alone. Workers then convert chunks
-// side by side, and a writer hands their rows on in map order, so the CSV
-// is the same byte for byte as a conversion on one thread.
+// of whole lines. Each chunk is first followed on its own, to learn how
+// its lines change the scanner's state (classname, brush number, inside a
+// brush or not, brace depth); the state each chunk starts in then follows
+// by applying those changes in order. Chunks are converted side by side
+// and their rows handed on in map order, so the CSV is the same byte for
+// byte as a conversion on one thread.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +17,8 @@
 
 namespace facetab {
 
+class WorkPool;
+
 struct StreamShape {
     // Bytes read into a chunk at a time; a chunk grows to hold a longer
     // line.
@@ -24,6 +26,10 @@ struct StreamShape {
     // Threads converting chunks. With none, the calling thread reads,
     // converts and writes each chunk in turn.
     unsigned workers = 0;
+    // Threads shared with other work, to convert the chunks on; without
+    // them, the conversion starts `workers` threads of its own. `workers`
+    // still bounds the chunks on their way at once.
+    WorkPool* pool = nullptr;
 };
 
 // A shape that suits this machine: a few workers, fewer where there are

@@ -17,6 +17,7 @@
 #include "map_scanner.hpp"
 #include "map_stream.hpp"
 #include "random_map.hpp"
+#include "work_pool.hpp"
 
 namespace {
 
@@ -136,6 +137,40 @@ TEST(MapStream, EveryChunkingGivesTheRowsOfAWholeConversion)
                     EXPECT_EQ(streamed.result.faces.passed_over, faces.passed_over);
                     EXPECT_EQ(streamed.result.faces.primitives, faces.primitives);
                 }
+            }
+        }
+    }
+}
+
+// Maps converted at once on one shared pool, each from a job of that
+// pool, as a pattern run converts them: with more maps than threads, every
+// thread may be reading a map and waiting for room, and the chunks still
+// get converted. Each map's rows are its own, whole and in order.
+TEST(MapStream, MapsSharingOnePoolEachGiveTheirOwnRows)
+{
+    constexpr std::size_t map_count = 6;
+    std::vector<std::string> maps;
+    std::vector<std::string> expected;
+    for (std::size_t m = 0; m < map_count; ++m) {
+        maps.push_back(facetab::testing::random_map(100 + m, 2000));
+        expected.push_back(rows_in_memory(maps.back(), {}));
+    }
+    for (const unsigned threads : {1U, 2U, 5U}) {
+        for (const unsigned workers : {1U, 4U}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, " +
+                         std::to_string(workers) + " workers");
+            std::vector<Streamed> streamed(map_count);
+            {
+                facetab::WorkPool pool(threads);
+                const StreamShape shape{std::size_t{1} << 10, workers, &pool};
+                for (std::size_t m = 0; m < map_count; ++m) {
+                    pool.post_job([&, m] { streamed[m] = stream(maps[m], {}, shape); });
+                }
+            }
+            for (std::size_t m = 0; m < map_count; ++m) {
+                EXPECT_EQ(streamed[m].result.failure, StreamFailure::none)
+                    << "map " << m;
+                EXPECT_EQ(streamed[m].rows, expected[m]) << "map " << m;
             }
         }
     }

@@ -1,0 +1,42 @@
+// Converting many maps in one run, several at once, on one set of threads
+// that the whole run shares. A map of up to split_above bytes is converted
+// whole by the thread that takes it, which for a mod's typical maps is
+// faster than splitting each; a larger one is split into chunks that any
+// of the threads takes up. At most one map per thread is in flight, each
+// streamed, so memory stays that of a few single conversions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "convert_options.hpp"
+#include "map_file.hpp"
+
+namespace facetab {
+
+// Maps above this size are split into chunks across the threads.
+constexpr std::uintmax_t split_above = std::uintmax_t{8} << 20;
+
+struct MapJob {
+    std::string map;  // the map file to read
+    std::string csv;  // the CSV file to write
+};
+
+// What the caller hears of the run, on the thread that called, in the
+// order of the jobs: that a map is next in line (every one before it is
+// reported), then how its conversion went.
+struct BatchReport {
+    std::function<void(std::size_t job)> next;
+    std::function<void(std::size_t job, const ConvertResult& result)> done;
+};
+
+// Converts each job's map into its CSV on `threads` threads. With fewer
+// than two, the maps are converted one after another on the calling
+// thread, which starts no thread at all. Prints nothing.
+void convert_map_files(const std::vector<MapJob>& jobs, const ConvertOptions& options,
+                       unsigned threads, const BatchReport& report);
+
+}  // namespace facetab

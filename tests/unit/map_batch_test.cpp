@@ -1,0 +1,108 @@
+// Many maps converted in one run on shared threads give what they give
+// one after another on the calling thread: the same CSV bytes, the same
+// results, reported in the same order, each map announced before its
+// result. A failure in the middle, a map with faces passed over and a map
+// large enough to be split across the threads are among them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "csv_layouts.hpp"
+#include "map_batch.hpp"
+#include "map_scanner.hpp"
+#include "random_map.hpp"
+#include "temp_dir.hpp"
+
+namespace {
+
+using facetab::ConvertResult;
+using facetab::MapJob;
+using facetab::testing::TempDir;
+
+struct Batch {
+    std::string events;  // "n0 d0 n1 d1 ...": next and done, in order
+    std::vector<ConvertResult> results;
+    std::vector<std::string> csvs;
+};
+
+Batch run(const std::vector<MapJob>& jobs, const facetab::ConvertOptions& options,
+          unsigned threads)
+{
+    Batch run;
+    facetab::BatchReport report;
+    report.next = [&](std::size_t job) {
+        run.events += "n" + std::to_string(job) + " ";
+    };
+    report.done = [&](std::size_t job, const ConvertResult& result) {
+        run.events += "d" + std::to_string(job) + " ";
+        run.results.push_back(result);
+    };
+    facetab::convert_map_files(jobs, options, threads, report);
+    for (std::size_t job = 0; job < jobs.size(); ++job) {
+        run.csvs.push_back(
+            run.results[job] ? facetab::testing::read_file(jobs[job].csv) : "");
+    }
+    return run;
+}
+
+TEST(MapBatch, SharedThreadsGiveWhatOneAfterAnotherGives)
+{
+    TempDir dir;
+    std::vector<MapJob> jobs;
+    const auto add = [&](const std::string& name, const std::string* map) {
+        const std::string path = (dir / (name + ".map")).string();
+        if (map != nullptr) {
+            facetab::testing::write_file(path, *map);
+        }
+        jobs.push_back({path, (dir / (name + ".csv")).string()});
+    };
+    std::vector<std::string> maps;
+    for (std::size_t m = 0; m < 12; ++m) {
+        maps.push_back(facetab::testing::random_map(200 + m, 300));
+    }
+    std::string large;
+    while (large.size() <= facetab::split_above) {
+        large += facetab::testing::random_map(large.size(), 20000);
+    }
+    for (std::size_t m = 0; m < 12; ++m) {
+        add("m" + std::to_string(m), &maps[m]);
+        if (m == 4) {
+            add("missing", nullptr);
+        }
+        if (m == 7) {
+            add("large", &large);
+        }
+    }
+    for (const bool all : {false, true}) {
+        facetab::ConvertOptions options{true, false};
+        options.all = all;
+        const Batch alone = run(jobs, options, 0);
+        std::string events;
+        for (std::size_t job = 0; job < jobs.size(); ++job) {
+            events += "n" + std::to_string(job) + " d" + std::to_string(job) + " ";
+        }
+        ASSERT_EQ(alone.events, events);
+        ASSERT_EQ(alone.results[5].failure, facetab::ConvertFailure::opening_input);
+        std::string large_csv;
+        facetab::convert_map_text(large, large_csv, options, facetab::native_newline);
+        EXPECT_EQ(alone.csvs[9], large_csv);
+        for (const unsigned threads : {2U, 4U, 16U}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads" + (all ? ", all" : ""));
+            const Batch shared = run(jobs, options, threads);
+            EXPECT_EQ(shared.events, alone.events);
+            for (std::size_t job = 0; job < jobs.size(); ++job) {
+                SCOPED_TRACE(jobs[job].map);
+                EXPECT_EQ(shared.results[job].failure, alone.results[job].failure);
+                EXPECT_EQ(shared.results[job].error, alone.results[job].error);
+                EXPECT_EQ(shared.results[job].faces.passed_over,
+                          alone.results[job].faces.passed_over);
+                EXPECT_EQ(shared.results[job].faces.primitives,
+                          alone.results[job].faces.primitives);
+                EXPECT_EQ(shared.csvs[job], alone.csvs[job]);
+            }
+        }
+    }
+}
+
+}  // namespace
