@@ -17,11 +17,20 @@
 // Their benchmarks are named precise/..., valve/... and mixed/...; each is
 // also given per MB against the same benchmark on the standard map.
 //
-//   facetab_bench [--map_mb=N] [--map_seed=S] [--map=PATH] [benchmark flags]
+// Two generated mods are converted as a pattern run converts them, each
+// map into a CSV beside it: one of M maps of 0.5 to 3 MB (mod/...), one of
+// K maps of 10 KB (small_mod/...). Each runs on one thread per usable
+// processor (pattern_run) and with no threads at all (no_threads); their
+// floor is the newline count over every map in turn, which reads what
+// `cat` reads.
 //
-// Without --map the maps, of N MB (default 128) each, are generated into
-// the temp directory first and removed afterwards; with it, only that map
-// is converted, under the standard rules.
+//   facetab_bench [--map_mb=N] [--map_seed=S] [--map=PATH]
+//                 [--mod_maps=M] [--small_maps=K] [benchmark flags]
+//
+// Without --map the maps, of N MB (default 128) each, and the mods (M 300
+// and K 1000 by default; 0 leaves a mod out) are generated into the temp
+// directory first and removed afterwards; with it, only that map is
+// converted, under the standard rules.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -38,6 +47,7 @@
 #include "convert.hpp"
 #include "map_generator.hpp"
 #include "straightforward.hpp"
+#include "usable_cpus.hpp"
 
 namespace {
 
@@ -45,31 +55,78 @@ std::string csv_path;
 
 struct BenchMap {
     std::string prefix;  // of its benchmarks' names: "" for the standard map
-    std::string path;
+    std::string path;    // of the map, or of a mod's directory
     std::uint64_t bytes = 0;
     bool all = false;  // converted with `all`
     bool generated = false;
+    std::vector<facetab::MapJob> jobs;  // a mod's maps, each with its CSV
+
+    std::vector<std::string> files() const
+    {
+        if (jobs.empty()) {
+            return {path};
+        }
+        std::vector<std::string> maps;
+        for (const facetab::MapJob& job : jobs) {
+            maps.push_back(job.map);
+        }
+        return maps;
+    }
 };
+
+// A mod of `count` maps of `smallest` to `largest` bytes (spread evenly by
+// the seed) in a directory of its own under `temp`.
+BenchMap generate_mod(const std::string& prefix, const std::filesystem::path& dir,
+                      std::size_t count, std::uint64_t smallest,
+                      std::uint64_t largest, std::uint64_t seed)
+{
+    BenchMap mod;
+    mod.prefix = prefix;
+    mod.path = dir.string();
+    mod.generated = true;
+    std::filesystem::create_directories(dir);
+    std::uint64_t state = seed * 0x9E3779B97F4A7C15ULL + 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const std::uint64_t bytes =
+            smallest + (state >> 33) % (largest - smallest + 1);
+        char name[32];
+        std::snprintf(name, sizeof name, "m%05zu", i);
+        const std::string map = (dir / (std::string(name) + ".map")).string();
+        const std::uint64_t made =
+            facetab_bench::generate_map_file(map, bytes, seed + i);
+        if (made == 0) {
+            mod.bytes = 0;
+            return mod;
+        }
+        mod.bytes += made;
+        mod.jobs.push_back({map, (dir / (std::string(name) + ".csv")).string()});
+    }
+    return mod;
+}
 
 // Read in blocks like the converter does and count newlines.
 void BM_NewlineCount(benchmark::State& state, const BenchMap& map)
 {
     std::vector<char> block(std::size_t{1} << 20);
     std::size_t newlines = 0;
+    const std::vector<std::string> files = map.files();
     for (auto _ : state) {
-        std::FILE* in = std::fopen(map.path.c_str(), "rb");
-        if (in == nullptr) {
-            state.SkipWithError("cannot open the map");
-            return;
-        }
-        std::setvbuf(in, nullptr, _IONBF, 0);
         newlines = 0;
-        std::size_t count = 0;
-        while ((count = std::fread(block.data(), 1, block.size(), in)) > 0) {
-            newlines += static_cast<std::size_t>(
-                std::count(block.data(), block.data() + count, '\n'));
+        for (const std::string& file : files) {
+            std::FILE* in = std::fopen(file.c_str(), "rb");
+            if (in == nullptr) {
+                state.SkipWithError("cannot open the map");
+                return;
+            }
+            std::setvbuf(in, nullptr, _IONBF, 0);
+            std::size_t count = 0;
+            while ((count = std::fread(block.data(), 1, block.size(), in)) > 0) {
+                newlines += static_cast<std::size_t>(
+                    std::count(block.data(), block.data() + count, '\n'));
+            }
+            std::fclose(in);
         }
-        std::fclose(in);
         benchmark::DoNotOptimize(newlines);
     }
     state.counters["map_MB"] =
@@ -95,6 +152,29 @@ void BM_Convert(benchmark::State& state, const BenchMap& map,
     std::error_code error;
     state.counters["csv_MB"] =
         static_cast<double>(std::filesystem::file_size(csv_path, error)) / 1e6;
+}
+
+// A mod converted as a pattern run converts it, on `threads` threads (no
+// thread at all with 0), each CSV replacing the one the last run wrote.
+void BM_PatternRun(benchmark::State& state, const BenchMap& mod, unsigned threads)
+{
+    facetab::BatchReport report;
+    std::size_t failed = 0;
+    report.next = [](std::size_t) {};
+    report.done = [&failed](std::size_t, const facetab::ConvertResult& result) {
+        failed += result ? 0U : 1U;
+    };
+    for (auto _ : state) {
+        facetab::convert_map_files(mod.jobs, {}, threads, report);
+        if (failed != 0) {
+            state.SkipWithError("a map was not converted");
+            return;
+        }
+    }
+    state.counters["map_MB"] =
+        benchmark::Counter(static_cast<double>(mod.bytes) / 1e6,
+                           benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["threads"] = threads;
 }
 
 // The other floor: the map read in blocks as the newline count reads it,
@@ -189,11 +269,22 @@ public:
             if (floor == best_.end()) {
                 continue;
             }
-            std::printf("\n%smap: %.1f MB%s, best of each run\n", map.prefix.c_str(),
-                        static_cast<double>(map.bytes) / 1e6,
-                        map.all ? ", with all" : "");
+            const bool mod = !map.jobs.empty();
+            if (mod) {
+                std::printf("\n%s: %zu maps, %.1f MB, best of each run\n",
+                            map.prefix.substr(0, map.prefix.size() - 1).c_str(),
+                            map.jobs.size(),
+                            static_cast<double>(map.bytes) / 1e6);
+            } else {
+                std::printf("\n%smap: %.1f MB%s, best of each run\n",
+                            map.prefix.c_str(), static_cast<double>(map.bytes) / 1e6,
+                            map.all ? ", with all" : "");
+            }
             std::printf("%-30s %10s %10s %12s\n", "benchmark", "MB/s", "x newline",
-                        &map == standard ? "speed-up" : "x standard");
+                        mod                ? "x no_threads"
+                        : &map == standard ? "speed-up"
+                                           : "x standard");
+            const auto no_threads = best_.find(map.prefix + "no_threads");
             for (const std::string& name : order_) {
                 if (map_of(name) != &map) {
                     continue;
@@ -213,7 +304,10 @@ public:
                     straightforward != best_.end()) {
                     std::printf(" %11.1fx", straightforward->second / seconds);
                 }
-                if (standard != nullptr && &map != standard &&
+                if (mod && no_threads != best_.end()) {
+                    std::printf(" %12.2f", seconds / no_threads->second);
+                }
+                if (!mod && standard != nullptr && &map != standard &&
                     on_standard != best_.end()) {
                     const double per_mb = seconds / static_cast<double>(map.bytes);
                     const double standard_per_mb =
@@ -270,10 +364,14 @@ int main(int argc, char** argv)
     std::string megabytes = "128";
     std::string seed = "1";
     std::string given_map;
+    std::string mod_maps = "300";
+    std::string small_maps = "1000";
     for (int i = 1; i < argc; ++i) {
         take_flag(argc, argv, i, "map_mb", megabytes) ||
             take_flag(argc, argv, i, "map_seed", seed) ||
-            take_flag(argc, argv, i, "map", given_map);
+            take_flag(argc, argv, i, "map", given_map) ||
+            take_flag(argc, argv, i, "mod_maps", mod_maps) ||
+            take_flag(argc, argv, i, "small_maps", small_maps);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
@@ -304,6 +402,19 @@ int main(int argc, char** argv)
             map.generated = true;
             maps.push_back(map);
         }
+        const std::uint64_t mod_seed = std::strtoull(seed.c_str(), nullptr, 0);
+        const auto mod_count = std::strtoull(mod_maps.c_str(), nullptr, 10);
+        if (mod_count != 0) {
+            maps.push_back(generate_mod("mod/",
+                                        temp / ("facetab-bench-" + tag + "-mod"),
+                                        mod_count, 500000, 3000000, mod_seed));
+        }
+        const auto small_count = std::strtoull(small_maps.c_str(), nullptr, 10);
+        if (small_count != 0) {
+            maps.push_back(generate_mod("small_mod/",
+                                        temp / ("facetab-bench-" + tag + "-small-mod"),
+                                        small_count, 10000, 10000, mod_seed));
+        }
     } else {
         BenchMap map;
         map.path = given_map;
@@ -332,6 +443,17 @@ int main(int argc, char** argv)
                                      BM_NewlineCount, map)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
+        if (!map.jobs.empty()) {
+            benchmark::RegisterBenchmark((map.prefix + "pattern_run").c_str(),
+                                         BM_PatternRun, map, facetab::usable_cpus())
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark((map.prefix + "no_threads").c_str(),
+                                         BM_PatternRun, map, 0U)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+            continue;
+        }
         if (map.prefix.empty()) {
             // The I/O floor and the straightforward design, on the standard
             // map only.
@@ -373,7 +495,7 @@ int main(int argc, char** argv)
     std::filesystem::remove(csv_path, ignored);
     for (const BenchMap& map : maps) {
         if (map.generated) {
-            std::filesystem::remove(map.path, ignored);
+            std::filesystem::remove_all(map.path, ignored);
         }
     }
     return 0;

@@ -45,7 +45,7 @@ bash scripts/fuzz.sh
 echo "== benchmark smoke run"
 cmake --preset bench "${CMAKE_CHECKED[@]}"
 cmake --build --preset bench -j "$JOBS"
-build/bench/bench/facetab_bench --map_mb=1 --benchmark_min_time=0.01
+build/bench/bench/facetab_bench --map_mb=1 --mod_maps=3 --small_maps=10 --benchmark_min_time=0.01
 
 echo "== tests under address and undefined behaviour sanitizers"
 bash scripts/sanitize.sh
