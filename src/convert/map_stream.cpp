@@ -424,13 +424,14 @@ StreamShape default_stream_shape() noexcept
 {
     const unsigned cpus = usable_cpus();
     StreamShape shape;
-    // A worker per processor the process may use, none on one: on two
-    // processors two workers beat one, though the reading and writing
-    // threads share them. Beyond four, reading the map and writing the CSV
-    // on their own threads set the pace: on 15 processors, eight workers
-    // took 0.92 times the time of four for a 128 MB map, within the noise,
-    // for twice the memory.
-    shape.workers = cpus <= 1 ? 0 : std::min(cpus, 4U);
+    // A worker for each processor the process may use but one, which the
+    // reading thread takes: it converts chunks too while it waits for
+    // room. Up to eight. Measured on a 128 MB map, best of three or five,
+    // interleaved: on two processors one worker converted 1.4 to 1.7 times
+    // as fast as one thread, two workers 1.3 to 1.4 times; on 15, eight
+    // workers converted 1.4 times as fast as four, fifteen no faster than
+    // eight.
+    shape.workers = std::min(cpus - 1, 8U);
     return shape;
 }
 
