@@ -56,7 +56,7 @@ struct FaceCounts {
 
 // What scanning makes: the rows, and the counts of faces without one.
 struct ScanOutput {
-    RowBuffer rows;
+    CharBuffer rows;
     FaceCounts faces;
 };
 
@@ -130,7 +130,7 @@ public:
     void finish();
     std::string_view rows() const noexcept { return out_.rows.text(); }
     // The buffer behind rows(), for a caller that takes it over whole.
-    RowBuffer& row_buffer() noexcept { return out_.rows; }
+    CharBuffer& row_buffer() noexcept { return out_.rows; }
     // The faces without a row since the start or the last restart.
     const FaceCounts& faces() const noexcept { return out_.faces; }
     // The same, counted from zero again.

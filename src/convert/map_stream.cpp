@@ -25,11 +25,11 @@ namespace {
 constexpr std::size_t kept_rows_capacity = std::size_t{4} << 20;
 
 struct Chunk {
-    std::vector<char> text;  // room for the bytes; `size` of them are used
-    std::size_t size = 0;
+    CharBuffer text;       // the chunk's lines, and the start of one more
+    std::size_t size = 0;  // bytes of whole lines at the start of text
     bool last = false;     // the map ends with this chunk
     BrushContext context;  // the state at the chunk's first line
-    RowBuffer rows;
+    CharBuffer rows;
     FaceCounts faces;    // of this chunk's lines
     StateChange change;  // how the chunk's lines change the state
     // Guarded by the pipeline's mutex: the change is worked out, the start
@@ -52,7 +52,7 @@ void convert_chunk(Chunk& chunk, MapScanner& scanner, bool go_on = false)
         scanner.row_buffer().swap(chunk.rows);
         scanner.restart(chunk.context);
     }
-    scanner.feed({chunk.text.data(), chunk.size});
+    scanner.feed(chunk.text.text().substr(0, chunk.size));
     if (chunk.last) {
         scanner.finish();
     }
@@ -171,7 +171,7 @@ public:
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             Chunk& chunk = chunk_at(filled_);
-            chunk.oversized = chunk.text.size() > oversized_above_;
+            chunk.oversized = chunk.text.capacity() > oversized_above_;
             oversized_ += chunk.oversized ? 1 : 0;
             index = filled_++;
             ready = find_start_states(no_chunk);
@@ -250,7 +250,7 @@ private:
             fail(StreamFailure::writing, error);
         }
         if (chunk.oversized) {
-            std::vector<char>().swap(chunk.text);  // not kept for the next use
+            chunk.text.clear_and_shrink(0);  // not kept for the next use
             chunk.oversized = false;
             --oversized_;
         }
@@ -288,7 +288,8 @@ private:
             }
             try {
                 if (!chunk.last && !chunk.change.apply(next_start_)) {
-                    follow_map_text({chunk.text.data(), chunk.size}, next_start_);
+                    follow_map_text(chunk.text.text().substr(0, chunk.size),
+                                    next_start_);
                 }
             } catch (const std::bad_alloc&) {
                 fail_for_memory();  // the chunks after this one are passed over
@@ -315,7 +316,7 @@ private:
         bool followed = true;
         if (!chunk.last && !failed_) {
             try {
-                chunk.change.follow({chunk.text.data(), chunk.size});
+                chunk.change.follow(chunk.text.text().substr(0, chunk.size));
             } catch (const std::bad_alloc&) {
                 followed = false;
             }
@@ -448,27 +449,26 @@ StreamResult convert_map_stream(const ReadBytes& read, const WriteRows& write,
         if (chunk == nullptr) {
             break;  // something failed: finish says what
         }
-        std::vector<char>& text = chunk->text;
+        CharBuffer& text = chunk->text;
         if (text.capacity() > 2 * (carried.size() + chunk_size)) {
-            std::vector<char>().swap(text);  // it grew for a long line
+            text.clear_and_shrink(0);  // it grew for a long line
         }
-        if (text.size() < carried.size() + chunk_size) {
-            text.resize(carried.size() + chunk_size);
-        }
-        std::memcpy(text.data(), carried.data(), carried.size());
-        std::size_t size = carried.size();
+        text.clear();
+        text.append(carried);
         std::size_t kept = 0;  // bytes up to the last newline
         chunk->last = false;
-        // Read until the chunk holds a whole line or the map ends.
+        // Read until the chunk holds a whole line or the map ends; a line
+        // longer than a chunk so far makes the chunk grow with it.
         for (;;) {
-            const std::size_t count =
-                read(text.data() + size, chunk_size, result.error);
+            char* const into = text.room(chunk_size);
+            const std::size_t count = read(into, chunk_size, result.error);
             if (count < chunk_size && result.error) {
                 result.failure = StreamFailure::reading;
                 return result;
             }
-            const std::size_t lines = after_last_newline(text.data() + size, count);
-            size += count;
+            const std::size_t lines = after_last_newline(into, count);
+            text.keep_until(into + count);
+            const std::size_t size = text.text().size();
             if (count < chunk_size) {
                 chunk->last = true;
                 kept = size;
@@ -478,11 +478,8 @@ StreamResult convert_map_stream(const ReadBytes& read, const WriteRows& write,
                 kept = size - count + lines;
                 break;
             }
-            // A line longer than a chunk so far: the chunk grows with it.
-            if (text.size() < size + chunk_size) {
-                text.resize(size + chunk_size);
-            }
         }
+        const std::size_t size = text.text().size();
         chunk->size = kept;
         if (!chunk->last) {
             // A map of more than one chunk: the workers start before its
@@ -491,7 +488,7 @@ StreamResult convert_map_stream(const ReadBytes& read, const WriteRows& write,
             if (carried.capacity() > 2 * chunk_size && size - kept <= chunk_size) {
                 std::string().swap(carried);
             }
-            carried.assign(text.data() + kept, size - kept);
+            carried.assign(text.text().substr(kept));
         }
         const bool last = chunk->last;
         pipeline.hand_on();

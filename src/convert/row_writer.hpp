@@ -13,9 +13,11 @@
 
 namespace facetab {
 
-// Rows as they are made: one block of characters that each row is
-// formatted straight into, with no copy and no bookkeeping per piece.
-class RowBuffer {
+// A block of characters that grows without clearing its new room, so
+// that only what is written is touched: rows are formatted straight into
+// it, with no copy and no bookkeeping per piece, and map text is read
+// straight into it.
+class CharBuffer {
 public:
     // Where `bound` more characters may be written.
     char* room(std::size_t bound)
@@ -38,6 +40,7 @@ public:
         }
     }
     std::string_view text() const noexcept { return {data_.get(), size_}; }
+    std::size_t capacity() const noexcept { return capacity_; }
     void clear() noexcept { size_ = 0; }
     // Empties the buffer and lets go of its memory when it grew past
     // `capacity` (for a few very long rows).
@@ -49,7 +52,7 @@ public:
             capacity_ = 0;
         }
     }
-    void swap(RowBuffer& other) noexcept
+    void swap(CharBuffer& other) noexcept
     {
         std::swap(data_, other.data_);
         std::swap(size_, other.size_);
