@@ -273,8 +273,7 @@ public:
             if (mod) {
                 std::printf("\n%s: %zu maps, %.1f MB, best of each run\n",
                             map.prefix.substr(0, map.prefix.size() - 1).c_str(),
-                            map.jobs.size(),
-                            static_cast<double>(map.bytes) / 1e6);
+                            map.jobs.size(), static_cast<double>(map.bytes) / 1e6);
             } else {
                 std::printf("\n%smap: %.1f MB%s, best of each run\n",
                             map.prefix.c_str(), static_cast<double>(map.bytes) / 1e6,
