@@ -54,30 +54,32 @@ void convert_map_files(const std::vector<MapJob>& jobs, const ConvertOptions& op
     std::vector<std::optional<ConvertResult>> results(jobs.size());
     std::mutex mutex;
     std::condition_variable finished_one;
+    StreamShape split = default_stream_shape();
+    const auto convert = [&](std::size_t job) {
+        ConvertResult result;
+        try {
+            result = convert_map_file(jobs[job].map, jobs[job].csv, options,
+                                      shape_for(jobs[job].map, split));
+        } catch (const std::bad_alloc&) {
+            result = {ConvertFailure::reading_input,
+                      std::make_error_code(std::errc::not_enough_memory),
+                      {}};
+        }
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            results[job] = std::move(result);
+        }
+        finished_one.notify_all();
+    };
     {
+        // Declared after all that its jobs use, so that it is gone, its
+        // threads stopped, before any of that is.
         WorkPool pool(threads);
         if (pool.size() == 0) {
             convert_one_after_another(jobs, options, report);
             return;
         }
-        StreamShape split = default_stream_shape();
         split.pool = &pool;
-        const auto convert = [&](std::size_t job) {
-            ConvertResult result;
-            try {
-                result = convert_map_file(jobs[job].map, jobs[job].csv, options,
-                                          shape_for(jobs[job].map, split));
-            } catch (const std::bad_alloc&) {
-                result = {ConvertFailure::reading_input,
-                          std::make_error_code(std::errc::not_enough_memory),
-                          {}};
-            }
-            {
-                const std::lock_guard<std::mutex> lock(mutex);
-                results[job] = std::move(result);
-            }
-            finished_one.notify_all();
-        };
         for (std::size_t job = 0; job < jobs.size(); ++job) {
             if (!pool.post_job([&convert, job] { convert(job); })) {
                 convert(job);  // no room to queue it: done here instead

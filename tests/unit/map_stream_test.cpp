@@ -161,8 +161,10 @@ TEST(MapStream, MapsSharingOnePoolEachGiveTheirOwnRows)
                          std::to_string(workers) + " workers");
             std::vector<Streamed> streamed(map_count);
             {
+                // The pool goes first, its jobs done, before what they use.
+                StreamShape shape{std::size_t{1} << 10, workers, nullptr};
                 facetab::WorkPool pool(threads);
-                const StreamShape shape{std::size_t{1} << 10, workers, &pool};
+                shape.pool = &pool;
                 for (std::size_t m = 0; m < map_count; ++m) {
                     pool.post_job([&, m] { streamed[m] = stream(maps[m], {}, shape); });
                 }
