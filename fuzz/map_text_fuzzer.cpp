@@ -17,6 +17,7 @@
 #include "csv_properties.hpp"
 #include "map_scanner.hpp"
 #include "map_stream.hpp"
+#include "work_pool.hpp"
 
 namespace {
 
@@ -45,16 +46,21 @@ std::string convert_in_blocks(std::string_view map,
 }
 
 // The map read as a stream, in chunks of 1 to 64 bytes, on none to three
-// workers as the seed says; the rows follow the header.
+// workers as the seed says, of its own or, with `shared`, on a pool shared
+// with other work; the rows follow the header.
 std::string convert_as_stream(std::string_view map,
                               const facetab::ConvertOptions& options,
-                              std::uint32_t seed)
+                              std::uint32_t seed, bool shared)
 {
     std::string csv;
     facetab::append_header(csv, options, facetab::native_newline);
     facetab::StreamShape shape;
     shape.chunk_size = 1 + seed % 64;
     shape.workers = (seed >> 6) % 4;
+    if (shared) {
+        static facetab::WorkPool pool(2);
+        shape.pool = &pool;
+    }
     std::size_t at = 0;
     const facetab::ReadBytes read = [&](char* into, std::size_t size,
                                         std::error_code&) {
@@ -107,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string_view map(reinterpret_cast<const char*>(data), size);
     const std::uint32_t seed = size > 0 ? data[0] : 0;
+    const bool shared_pool = size > 1 && (data[1] & 1) != 0;
 
     for (const bool all : {false, true}) {
         std::vector<Record> layouts[4];
@@ -127,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // Threads are slow to start: one layout is enough to check the
             // chunks, since they only decide which lines go where.
             if (layout == 3 && !map.empty() &&
-                convert_as_stream(map, options, seed) != csv) {
+                convert_as_stream(map, options, seed, shared_pool) != csv) {
                 fail("reading the map in chunks changed the CSV", map);
             }
             layouts[layout] = facetab::fuzz::check_csv(csv, options);
