@@ -171,7 +171,7 @@ public:
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             Chunk& chunk = chunk_at(filled_);
-            chunk.oversized = chunk.text.capacity() > oversized_above_;
+            chunk.oversized = chunk.text.text().size() > oversized_above_;
             oversized_ += chunk.oversized ? 1 : 0;
             index = filled_++;
             ready = find_start_states(no_chunk);
