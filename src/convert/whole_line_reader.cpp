@@ -94,16 +94,17 @@ constexpr Bits plus(Bits a, Bits b) noexcept
     return {lo, a.hi + b.hi + (lo < a.lo ? 1u : 0u)};
 }
 
-// Bits 0 to `count` - 1, for `count` up to 128, without a branch: where
-// the lines end varies too much to predict.
-constexpr Bits below(unsigned count) noexcept
+// Bits 0 to `count` - 1 (all of them from 128 on), worked out without a
+// branch: where the lines end varies too much to predict.
+constexpr Bits compute_below(unsigned count) noexcept
 {
     // The low n bits of a word, n from 0 to 64.
     const auto low_part = [](unsigned n) {
         return (std::uint64_t{0} - (n >> 6)) | ((std::uint64_t{1} << (n & 63)) - 1);
     };
     const unsigned high_count = (count > 64 ? count : 64) - 64;
-    return {low_part(count < 64 ? count : 64), low_part(high_count)};
+    return {low_part(count < 64 ? count : 64),
+            low_part(high_count < 64 ? high_count : 64)};
 }
 
 // All ones when `condition` holds, else zero. Selecting with it keeps the
@@ -119,13 +120,34 @@ constexpr unsigned choose(bool condition, unsigned if_true, unsigned if_false) n
     return (if_true & mask) | (if_false & ~mask);
 }
 
-// Only bit `at` (below 128).
-constexpr Bits bit(unsigned at) noexcept
+// Only bit `at` modulo 128.
+constexpr Bits compute_bit(unsigned at) noexcept
 {
     const std::uint64_t one = std::uint64_t{1} << (at & 63);
-    const std::uint64_t high = all_if(at >= 64);
+    const std::uint64_t high = all_if((at & 64) != 0);
     return {one & ~high, one & high};
 }
+
+// Both for every offset a byte can hold, looked up: a line needs a dozen,
+// and two loads cost less than working out two words.
+struct MaskTables {
+    Bits below[256];
+    Bits bit[256];
+    constexpr MaskTables() noexcept : below{}, bit{}
+    {
+        for (unsigned i = 0; i < 256; ++i) {
+            below[i] = compute_below(i);
+            bit[i] = compute_bit(i);
+        }
+    }
+};
+constexpr MaskTables mask_tables;
+
+// Bits 0 to `count` - 1, for `count` up to 128.
+inline Bits below(unsigned count) noexcept { return mask_tables.below[count & 255]; }
+
+// Only bit `at` (below 128).
+inline Bits bit(unsigned at) noexcept { return mask_tables.bit[at & 255]; }
 
 // Classes of the bytes of a line, one bit per byte.
 struct Classes {
