@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
-#include <memory>
 #include <vector>
 
 #include "bits.hpp"
