@@ -9,4 +9,4 @@ source scripts/common.sh
 
 cmake --preset asan "${CMAKE_CHECKED[@]}"
 cmake --build --preset asan -j "$JOBS"
-ctest --preset asan -j "$JOBS"
+run_ctest asan -j "$JOBS"

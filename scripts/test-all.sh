@@ -3,25 +3,25 @@
 # the Windows build and its tests under Wine, the install and both
 # packages, a bounded fuzzing run, a benchmark smoke run, and the suite
 # again under the sanitizers. Installs what a fresh
-# Debian or Ubuntu machine lacks.
+# Debian or Ubuntu machine lacks, every package of its steps at once.
+# Needs no git: a tarball of the sources is tested like a clone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
 
-need_packages cmake g++ make googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev \
-    clang-format
+need_packages "${TEST_PACKAGES[@]}"
 
 echo "== formatting (clang-format, .clang-format)"
-git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run --Werror
+find src tests bench fuzz -name '*.cpp' -o -name '*.hpp' | sort |
+    xargs clang-format --dry-run --Werror
 
 
 echo "== native build and tests"
 cmake --preset default "${CMAKE_CHECKED[@]}"
 cmake --build --preset default -j "$JOBS"
-ctest --preset default -j "$JOBS"
+run_ctest default -j "$JOBS"
 
 echo "== Windows build (MinGW-w64 cross) and tests under Wine"
-need_packages g++-mingw-w64-x86-64-posix wine64
 # Every run starts from a fresh Wine prefix, created by the first test;
 # the preset keeps it in build/windows/wineprefix.
 prefix=build/windows/wineprefix
@@ -32,7 +32,7 @@ stop_wineserver() {
 trap stop_wineserver EXIT
 cmake --preset windows "${CMAKE_CHECKED[@]}"
 cmake --build --preset windows -j "$JOBS"
-ctest --preset windows -j "$JOBS"
+run_ctest windows -j "$JOBS"
 
 echo "== packages: install, .deb and Windows .zip"
 bash scripts/check-packages.sh
