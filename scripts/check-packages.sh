@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the two packages and checks them as a user would meet them:
 #   - the install into a throw-away prefix: a working binary, a man page
-#     that lints clean and that man -l renders, the bash completion;
+#     that lints clean and that man -l renders, the bash completion, the
+#     copyright and the changelog;
 #   - the .deb of the native build, unpacked with dpkg-deb -x into a
-#     throw-away directory, its binary run on the sample map;
+#     throw-away directory, its binary run on the sample map, and checked
+#     by lintian, which must find no errors;
 #   - the .zip of the Windows build, listed, its facetab.exe run under Wine
 #     on the sample map.
 # The Windows part is left out with --native-only.
@@ -11,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
 
-need_packages cmake g++ make dpkg-dev mandoc man-db groff-base
+need_packages cmake g++ make dpkg-dev file lintian mandoc man-db groff-base
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -36,12 +38,14 @@ cp examples/sample.map "$work/expected/"
 mv "$work/expected/sample.csv" "$work/expected.csv"
 cmake --install build/default --prefix "$work/prefix" >/dev/null
 "$work/prefix/bin/facetab" --version
-mandoc -Tlint -W warning "$work/prefix/share/man/man1/facetab.1"
-MANWIDTH=80 man -l "$work/prefix/share/man/man1/facetab.1" 2>&1 >"$work/man.txt" |
+mandoc -Tlint -W warning doc/facetab.1
+gzip -dc "$work/prefix/share/man/man1/facetab.1.gz" | cmp - doc/facetab.1
+MANWIDTH=80 man -l "$work/prefix/share/man/man1/facetab.1.gz" 2>&1 >"$work/man.txt" |
     { ! grep . ; }
 grep -q "^NAME" "$work/man.txt" && grep -q "EXIT STATUS" "$work/man.txt"
 test -f "$work/prefix/share/doc/facetab/README.md"
-test -f "$work/prefix/share/doc/facetab/LICENSE"
+cmp "$work/prefix/share/doc/facetab/copyright" LICENSE
+gzip -dc "$work/prefix/share/doc/facetab/changelog.gz" | cmp - doc/changelog
 completions=$(bash -c 'source "$1"; COMP_WORDS=(facetab a.map f); COMP_CWORD=2; _facetab;
                        echo "${COMPREPLY[*]}"' _ "$work/prefix/share/bash-completion/completions/facetab")
 test "$completions" = "full"
@@ -56,6 +60,11 @@ dpkg-deb --contents "$deb" | awk '{print "  " $6}'
 dpkg-deb -x "$deb" "$work/deb"
 convert_sample "$work/expected.csv" "$work/deb/usr/bin/facetab" >/dev/null
 echo "$deb: unpacked, converts the sample map"
+# Errors fail the check; the warnings and notes lintian finds are shown.
+# (lintian says so when it runs as root; that is not about the package.)
+lintian --info "$deb" 2>&1 | grep -v '^running with root privileges' || true
+lintian --fail-on error "$deb" >/dev/null 2>&1
+echo "$deb: lintian finds no errors"
 
 if [ "${1:-}" = "--native-only" ]; then
     exit 0
