@@ -154,7 +154,9 @@ unshare --mount --propagation private --pid --fork --kill-child -- bash -euo pip
     exec chroot "$root" /bin/bash /home/user/run.sh
 ' _ "$root" &
 inside=$!
-trap 'kill "$inside" 2>/dev/null; wait "$inside"; exit 130' INT TERM HUP
+# unshare holds SIGINT and SIGTERM back while it waits for the run; the
+# end of unshare itself is what ends the run (--kill-child).
+trap 'kill -KILL "$inside" 2>/dev/null; wait "$inside" || true; exit 130' INT TERM HUP
 status=0
 wait "$inside" || status=$?
 trap - INT TERM HUP
