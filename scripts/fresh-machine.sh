@@ -100,7 +100,10 @@ step() { echo "== [$(($(date +%s) - started)) s] $*"; }
 
 step "debootstrap: Debian $suite (minbase) from $mirror"
 log="$root.debootstrap.log"
-if ! debootstrap --variant=minbase "$suite" "$root" "$mirror" >"$log" 2>&1; then
+# In a mount namespace of its own too: debootstrap mounts /proc and /sys
+# inside the root while it configures the packages.
+if ! unshare --mount --propagation private \
+    debootstrap --variant=minbase "$suite" "$root" "$mirror" >"$log" 2>&1; then
     tail -n 40 "$log"
     rm -f "$log"
     exit 1
