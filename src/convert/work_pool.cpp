@@ -11,7 +11,7 @@ WorkPool::WorkPool(unsigned threads)
     try {
         threads_.reserve(threads);
         for (unsigned i = 0; i < threads; ++i) {
-            threads_.emplace_back([this] { serve(); });
+            threads_.emplace_back(pool_stack_size, [this] { serve(); });
         }
     } catch (const std::system_error&) {
         // As many as the system gave.
@@ -26,7 +26,7 @@ WorkPool::~WorkPool()
         stop_ = true;
     }
     work_posted_.notify_all();
-    for (std::thread& thread : threads_) {
+    for (SizedThread& thread : threads_) {
         thread.join();
     }
     // Without threads, what was posted is done here.

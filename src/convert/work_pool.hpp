@@ -9,21 +9,31 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <vector>
 
+#include "system_room.hpp"
+
 namespace facetab {
+
+// The stack each of the pool's threads gets. What they run keeps its data
+// on the heap: the deepest of it (a map's conversion, a chunk's, the C
+// library's file calls) takes a few tens of KB, four times that and more
+// under the address sanitizer. The default, 8 MB on Linux, would make a
+// pool of sixteen threads reserve 128 MB, more than a memory limit that
+// one conversion fits in easily.
+constexpr std::size_t pool_stack_size = std::size_t{256} << 10;
 
 class WorkPool {
 public:
     using Task = std::function<void()>;
 
     // Starts up to `threads` threads: fewer, perhaps none, when the system
-    // refuses more (size() tells).
+    // refuses more or their start cannot be allocated (size() tells).
     explicit WorkPool(unsigned threads);
     // Waits for every task posted to be done, then stops the threads.
     ~WorkPool();
@@ -58,7 +68,7 @@ private:
     std::deque<Task> jobs_;
     std::uint64_t wakes_ = 0;  // calls of wake_waiters and urgent posts so far
     bool stop_ = false;
-    std::vector<std::thread> threads_;
+    std::vector<SizedThread> threads_;
 };
 
 }  // namespace facetab
