@@ -1,10 +1,35 @@
 #include "work_pool.hpp"
 
+#include <cstddef>
 #include <new>
 #include <system_error>
 #include <utility>
 
 namespace facetab {
+
+namespace {
+
+// The stack each of the pool's threads gets. What they run keeps its data
+// on the heap: the whole test suite and pattern runs over large and small
+// maps pass with 16 KB stacks (the least the system allows, the thread's
+// own descriptor included), so 128 KB leaves eight times that. The address
+// sanitizer's frames are several times larger. The default, 8 MB on
+// Linux, would make a pool of sixteen threads reserve 128 MB, more than a
+// memory limit that one conversion fits in easily.
+#if defined(__SANITIZE_ADDRESS__)
+#define FACETAB_POOL_STACK_SCALE 4
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FACETAB_POOL_STACK_SCALE 4
+#endif
+#endif
+#ifndef FACETAB_POOL_STACK_SCALE
+#define FACETAB_POOL_STACK_SCALE 1
+#endif
+constexpr std::size_t pool_stack_size =
+    (std::size_t{128} << 10) * FACETAB_POOL_STACK_SCALE;
+
+}  // namespace
 
 WorkPool::WorkPool(unsigned threads)
 {

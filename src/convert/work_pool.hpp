@@ -9,7 +9,6 @@
 #pragma once
 
 #include <condition_variable>
-#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -19,14 +18,6 @@
 #include "system_room.hpp"
 
 namespace facetab {
-
-// The stack each of the pool's threads gets. What they run keeps its data
-// on the heap: the deepest of it (a map's conversion, a chunk's, the C
-// library's file calls) takes a few tens of KB, four times that and more
-// under the address sanitizer. The default, 8 MB on Linux, would make a
-// pool of sixteen threads reserve 128 MB, more than a memory limit that
-// one conversion fits in easily.
-constexpr std::size_t pool_stack_size = std::size_t{256} << 10;
 
 class WorkPool {
 public:
