@@ -117,10 +117,10 @@ StreamResult convert_stream(std::FILE* in, PendingOutput& out,
 ConvertResult convert_file(const std::string& in_path, const std::string& out_path,
                            const ConvertOptions& options, const StreamShape& shape);
 
-ConvertResult convert_or_run_short(const std::string& in_path,
-                                   const std::string& out_path,
-                                   const ConvertOptions& options,
-                                   const StreamShape& shape)
+ConvertResult convert_catching_bad_alloc(const std::string& in_path,
+                                         const std::string& out_path,
+                                         const ConvertOptions& options,
+                                         const StreamShape& shape)
 {
     try {
         return convert_file(in_path, out_path, options, shape);
@@ -160,7 +160,8 @@ std::string ConvertResult::message() const
 ConvertResult convert_map_file(const std::string& in_path, const std::string& out_path,
                                const ConvertOptions& options, const StreamShape& shape)
 {
-    ConvertResult result = convert_or_run_short(in_path, out_path, options, shape);
+    ConvertResult result =
+        convert_catching_bad_alloc(in_path, out_path, options, shape);
     // Spread over threads, a map holds chunks for each of them, and each
     // thread memory of its own (the C library's allocator gives each its
     // own arena): where that was more than the memory there is, the map is
@@ -173,7 +174,7 @@ ConvertResult convert_map_file(const std::string& in_path, const std::string& ou
         StreamShape alone = shape;
         alone.workers = 0;
         alone.pool = nullptr;
-        result = convert_or_run_short(in_path, out_path, options, alone);
+        result = convert_catching_bad_alloc(in_path, out_path, options, alone);
     }
     return result;
 }
