@@ -3,7 +3,15 @@
 // whole by the thread that takes it, which for a mod's typical maps is
 // faster than splitting each; a larger one is split into chunks that any
 // of the threads takes up. At most one map per thread is in flight, each
-// streamed, so memory stays that of a few single conversions.
+// streamed, so memory stays that of a few single conversions, and no more
+// than the open files leave room for.
+//
+// The files and results are those of converting the maps one after
+// another in the jobs' order: jobs whose files meet (two that write one
+// CSV, one that reads what an earlier one writes or that a later one
+// replaces) keep that order among themselves. A map that runs short of
+// open files or memory while others are in flight is converted again once
+// fewer are.
 #pragma once
 
 #include <cstddef>
@@ -34,8 +42,8 @@ struct BatchReport {
 };
 
 // Converts each job's map into its CSV on `threads` threads. With fewer
-// than two, the maps are converted one after another on the calling
-// thread, which starts no thread at all. Prints nothing.
+// than two (or none to be had), the maps are converted one after another
+// on the calling thread, which starts no thread at all. Prints nothing.
 void convert_map_files(const std::vector<MapJob>& jobs, const ConvertOptions& options,
                        unsigned threads, const BatchReport& report);
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
@@ -116,6 +117,22 @@ StreamResult convert_stream(std::FILE* in, PendingOutput& out,
 ConvertResult convert_file(const std::string& in_path, const std::string& out_path,
                            const ConvertOptions& options, const StreamShape& shape);
 
+ConvertResult convert_catching_bad_alloc(const std::string& in_path,
+                                         const std::string& out_path,
+                                         const ConvertOptions& options,
+                                         const StreamShape& shape)
+{
+    try {
+        return convert_file(in_path, out_path, options, shape);
+    } catch (const std::bad_alloc&) {
+        // A line longer than the memory there is, for one: the temporary
+        // file is gone with the unwinding, and a pattern run goes on.
+        return {ConvertFailure::reading_input,
+                std::make_error_code(std::errc::not_enough_memory),
+                {}};
+    }
+}
+
 }  // namespace
 
 std::string ConvertResult::message() const
@@ -143,15 +160,23 @@ std::string ConvertResult::message() const
 ConvertResult convert_map_file(const std::string& in_path, const std::string& out_path,
                                const ConvertOptions& options, const StreamShape& shape)
 {
-    try {
-        return convert_file(in_path, out_path, options, shape);
-    } catch (const std::bad_alloc&) {
-        // A line longer than the memory there is, for one: the temporary
-        // file is gone with the unwinding, and a pattern run goes on.
-        return {ConvertFailure::reading_input,
-                std::make_error_code(std::errc::not_enough_memory),
-                {}};
+    ConvertResult result =
+        convert_catching_bad_alloc(in_path, out_path, options, shape);
+    // Spread over threads, a map holds chunks for each of them, and each
+    // thread memory of its own (the C library's allocator gives each its
+    // own arena): where that was more than the memory there is, the map is
+    // converted once more on this thread alone, one chunk at a time, as
+    // one processor converts it. Only a file can be read again, not a
+    // pipe; what the failed conversion wrote is gone with it.
+    std::error_code error;
+    if (shape.workers != 0 && result.error == std::errc::not_enough_memory &&
+        std::filesystem::is_regular_file(in_path, error)) {
+        StreamShape alone = shape;
+        alone.workers = 0;
+        alone.pool = nullptr;
+        result = convert_catching_bad_alloc(in_path, out_path, options, alone);
     }
+    return result;
 }
 
 namespace {

@@ -1,17 +1,42 @@
 #include "work_pool.hpp"
 
+#include <cstddef>
 #include <new>
 #include <system_error>
 #include <utility>
 
 namespace facetab {
 
+namespace {
+
+// The stack each of the pool's threads gets. What they run keeps its data
+// on the heap: the whole test suite and pattern runs over large and small
+// maps pass with 16 KB stacks (the least the system allows, the thread's
+// own descriptor included), so 128 KB leaves eight times that. The address
+// sanitizer's frames are several times larger. The default, 8 MB on
+// Linux, would make a pool of sixteen threads reserve 128 MB, more than a
+// memory limit that one conversion fits in easily.
+#if defined(__SANITIZE_ADDRESS__)
+#define FACETAB_POOL_STACK_SCALE 4
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FACETAB_POOL_STACK_SCALE 4
+#endif
+#endif
+#ifndef FACETAB_POOL_STACK_SCALE
+#define FACETAB_POOL_STACK_SCALE 1
+#endif
+constexpr std::size_t pool_stack_size =
+    (std::size_t{128} << 10) * FACETAB_POOL_STACK_SCALE;
+
+}  // namespace
+
 WorkPool::WorkPool(unsigned threads)
 {
     try {
         threads_.reserve(threads);
         for (unsigned i = 0; i < threads; ++i) {
-            threads_.emplace_back([this] { serve(); });
+            threads_.emplace_back(pool_stack_size, [this] { serve(); });
         }
     } catch (const std::system_error&) {
         // As many as the system gave.
@@ -26,7 +51,7 @@ WorkPool::~WorkPool()
         stop_ = true;
     }
     work_posted_.notify_all();
-    for (std::thread& thread : threads_) {
+    for (SizedThread& thread : threads_) {
         thread.join();
     }
     // Without threads, what was posted is done here.

@@ -13,8 +13,9 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <thread>
 #include <vector>
+
+#include "system_room.hpp"
 
 namespace facetab {
 
@@ -23,7 +24,7 @@ public:
     using Task = std::function<void()>;
 
     // Starts up to `threads` threads: fewer, perhaps none, when the system
-    // refuses more (size() tells).
+    // refuses more or their start cannot be allocated (size() tells).
     explicit WorkPool(unsigned threads);
     // Waits for every task posted to be done, then stops the threads.
     ~WorkPool();
@@ -58,7 +59,7 @@ private:
     std::deque<Task> jobs_;
     std::uint64_t wakes_ = 0;  // calls of wake_waiters and urgent posts so far
     bool stop_ = false;
-    std::vector<std::thread> threads_;
+    std::vector<SizedThread> threads_;
 };
 
 }  // namespace facetab

@@ -242,6 +242,98 @@ TEST(Faults, OutOfMemoryIsAReadErrorAndThePatternRunGoesOn)
     EXPECT_EQ("a.csv\na.map\nb.map\nc.csv\nc.map\n", list_dir(dir.path()));
 }
 
+#if defined(__linux__)
+// A map of marked brushes of one face each, of at least `bytes` bytes.
+std::string brushes_of(std::size_t bytes)
+{
+    std::string map;
+    for (int brush = 0; map.size() < bytes; ++brush) {
+        map += marked_brush(brush, face_line("t", brush % 7, 0));
+    }
+    return map;
+}
+
+// A run under a limit that the shell sets (`ulimit ...`), over maps of
+// the given sizes, with all the processors there are and with 4 and 16
+// gives what it gives on one processor, which converts every map: no
+// error, the same console bytes, the same files.
+void expect_all_processors_survive(const std::string& limit,
+                                   const std::vector<std::size_t>& sizes)
+{
+    SCOPED_TRACE(limit);
+    std::string reference_out;
+    std::string reference_listing;
+    std::vector<std::string> maps;
+    for (const std::size_t size : sizes) {
+        maps.push_back(brushes_of(size));
+    }
+    for (const int cpus : {1, 0, 4, 16}) {
+        SCOPED_TRACE(cpus == 0 ? std::string("all processors")
+                               : std::to_string(cpus) + " processors");
+        TempDir dir;
+        for (std::size_t m = 0; m < maps.size(); ++m) {
+            write_file(dir / ("m" + std::to_string(100 + m) + ".map"), maps[m]);
+        }
+        ProcessLimits limits;
+        if (cpus != 0) {
+            limits.cpus = cpus;
+        }
+        const auto result = run_process(
+            "/bin/sh", {"-c", limit + " && exec \"$0\" \"$@\"", FACETAB_EXE, "*.map"},
+            dir.path(), limits);
+        EXPECT_EQ(0, result.status);
+        EXPECT_EQ("", result.err);
+        std::string listing = list_dir(dir.path());
+        for (std::size_t m = 0; m < maps.size(); ++m) {
+            const std::string csv = "m" + std::to_string(100 + m) + ".csv";
+            listing += csv + ": " +
+                       (fs::exists(dir / csv)
+                            ? std::to_string(read_file(dir / csv).size())
+                            : std::string("none")) +
+                       "\n";
+        }
+        if (cpus == 1) {
+            reference_out = result.out;
+            reference_listing = listing;
+        } else {
+            EXPECT_EQ(reference_out, result.out);
+            EXPECT_EQ(reference_listing, listing);
+        }
+    }
+}
+
+// So few open files that only two or three maps fit at once.
+TEST(Faults, OpenFileLimitThatOneProcessorSurvivesAllSurvive)
+{
+    const std::vector<std::size_t> small(201, 10000);
+    // The sanitizers' runtime opens a pipe of its own to check memory
+    // (UndefinedBehaviorSanitizer's type checks): with the few files left
+    // under 10 it cannot, and reports the check as failed.
+    if (!under_address_sanitizer()) {
+        expect_all_processors_survive("ulimit -n 10", small);
+    }
+    expect_all_processors_survive("ulimit -n 30", small);
+}
+
+// So little address space that the threads' stacks and chunks must fit
+// beside the conversion: a map of its own threads (run alone), and one
+// among others.
+TEST(Faults, AddressSpaceLimitThatOneProcessorSurvivesAllSurvive)
+{
+    if (under_address_sanitizer()) {
+        GTEST_SKIP() << "AddressSanitizer reserves the address space this limit would cut";
+    }
+    const std::vector<std::size_t> with_small{1000000, 10000, 10000,
+                                              10000,   10000, 10000};
+    expect_all_processors_survive("ulimit -v 40000", {1000000});
+    expect_all_processors_survive("ulimit -v 40000", with_small);
+    expect_all_processors_survive("ulimit -v 60000", {9000000});
+    std::vector<std::size_t> large_with_small = with_small;
+    large_with_small.front() = 9000000;
+    expect_all_processors_survive("ulimit -v 60000", large_with_small);
+}
+#endif
+
 // What cannot be printed is an error; the CSV is still complete and in
 // place.
 TEST(Faults, StandardOutputThatCannotBeWrittenIsAnError)

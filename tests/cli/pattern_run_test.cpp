@@ -296,6 +296,78 @@ TEST(PatternRunEndToEnd, WildcardRulesOfThePlatform)
 }
 
 #ifdef __linux__
+// A map of marked brushes of two faces each, of at least `bytes` bytes.
+std::string brushes_map(std::size_t bytes)
+{
+    const std::string face = "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1 1 1 4 0\n";
+    std::string map = "\"classname\" \"func_wall\"\n";
+    for (int brush = 0; map.size() < bytes; ++brush) {
+        map += "// brush " + std::to_string(brush) + "\n{\n" + face + face + "}\n";
+    }
+    return map;
+}
+
+// Every file of the directory, by name, with its bytes.
+std::map<std::string, std::string> files_of(const TempDir& dir)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        files[entry.path().filename().string()] = read_file(entry.path());
+    }
+    return files;
+}
+
+// Files of one run that meet: two maps that write one CSV, and a map whose
+// CSV is matched too. The run gives what converting the matches one after
+// another gives, on one processor as on many: the later map's CSV stays,
+// and a CSV the run writes is converted as written. The first map of each
+// is large enough to be split, so that side by side the others would be
+// done long before it.
+TEST(PatternRunEndToEnd, MatchesWhoseFilesMeetGiveWhatOneAfterAnotherGives)
+{
+    const std::string large = brushes_map(20u << 20);
+    struct Case {
+        const char* pattern;
+        std::vector<std::pair<const char*, std::string>> files;
+        const char* csv;       // a CSV to check in the run one after another
+        std::string expected;  // and what it holds there
+    };
+    const Case cases[] = {
+        {"a*", {{"a", large}, {"a.map", one_face_map}}, "a.csv", short_csv()},
+        {"Q*",
+         {{"Q", large}, {"Q.csv", one_face_map}},
+         "Q.csv.csv",
+         "classname,brush,texture,surf,content\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        std::string reference_out;
+        std::map<std::string, std::string> reference_files;
+        for (const int cpus : {1, 4, 16}) {
+            SCOPED_TRACE(std::to_string(cpus) + " processors");
+            TempDir dir;
+            for (const auto& [name, text] : c.files) {
+                write_file(dir / name, text);
+            }
+            ProcessLimits limits;
+            limits.cpus = cpus;
+            limits.one_stream = true;
+            const auto result = facetab_in(dir, {c.pattern}, limits);
+            EXPECT_EQ(0, result.status);
+            const auto files = files_of(dir);
+            if (cpus == 1) {
+                reference_out = result.out;
+                reference_files = files;
+                EXPECT_EQ(c.expected, read_file(dir / c.csv));
+            } else {
+                EXPECT_EQ(reference_out, result.out);
+                EXPECT_TRUE(reference_files == files);
+                EXPECT_EQ(c.expected, read_file(dir / c.csv));
+            }
+        }
+    }
+}
+
 // Several files converted at once give what one after another gives: the
 // same CSV files and the same console bytes in the same order, errors and
 // notes included.

@@ -5,6 +5,8 @@
 // large enough to be split across the threads are among them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -101,6 +103,75 @@ TEST(MapBatch, SharedThreadsGiveWhatOneAfterAnotherGives)
                           alone.results[job].faces.primitives);
                 EXPECT_EQ(shared.csvs[job], alone.csvs[job]);
             }
+        }
+    }
+}
+
+// Jobs whose files meet: a CSV that two maps write, a map that is the CSV
+// of an earlier job, a map that a later job's CSV replaces, and names that
+// differ in case only (one file on Windows, two on POSIX). Whatever the
+// thread count, the files end up as one after another leaves them, and
+// every job reports what it reports there. The first job of each is a map
+// large enough to be split, so that the later jobs would otherwise finish
+// long before it.
+TEST(MapBatch, JobsWhoseFilesMeetGiveWhatOneAfterAnotherGives)
+{
+    std::string large = "\"classname\" \"func_wall\"\n";
+    while (large.size() <= facetab::split_above) {
+        large += facetab::testing::random_map(large.size(), 20000);
+    }
+    const std::string small = facetab::testing::random_map(7, 300);
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const std::string*>> files;  // before
+        std::vector<std::pair<const char*, const char*>> jobs;          // map, csv
+    };
+    const Case cases[] = {
+        {"two maps write one CSV",
+         {{"a", &large}, {"a.map", &small}},
+         {{"a", "a.csv"}, {"a.map", "a.csv"}}},
+        {"a map is an earlier job's CSV",
+         {{"Q", &large}, {"Q.csv", &small}},
+         {{"Q", "Q.csv"}, {"Q.csv", "Q.csv.csv"}}},
+        {"a later job's CSV replaces a map",
+         {{"big.map", &large}, {"mid.map", &small}, {"s.map", &small}},
+         {{"big.map", "mid.map"}, {"mid.map", "out.csv"}, {"s.map", "mid.map"}}},
+        {"names differ in case only",
+         {{"B", &large}, {"b.map", &small}, {"c.map", &small}},
+         {{"B", "B.csv"}, {"b.map", "b.csv"}, {"c.map", "c.csv"}}},
+    };
+    const auto run_case = [](const Case& c, unsigned threads,
+                             std::map<std::string, std::string>& files) {
+        TempDir dir;
+        for (const auto& [name, text] : c.files) {
+            facetab::testing::write_file(dir / name, *text);
+        }
+        std::vector<MapJob> jobs;
+        for (const auto& [map, csv] : c.jobs) {
+            jobs.push_back({(dir / map).string(), (dir / csv).string()});
+        }
+        const Batch batch = run(jobs, {}, threads);
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            files[entry.path().filename().string()] =
+                facetab::testing::read_file(entry.path());
+        }
+        return batch;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, std::string> alone_files;
+        const Batch alone = run_case(c, 0, alone_files);
+        for (const unsigned threads : {2U, 4U, 16U}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            std::map<std::string, std::string> shared_files;
+            const Batch shared = run_case(c, threads, shared_files);
+            EXPECT_EQ(shared.events, alone.events);
+            for (std::size_t job = 0; job < c.jobs.size(); ++job) {
+                EXPECT_EQ(shared.results[job].failure, alone.results[job].failure);
+                EXPECT_EQ(shared.results[job].faces.passed_over,
+                          alone.results[job].faces.passed_over);
+            }
+            EXPECT_TRUE(shared_files == alone_files);
         }
     }
 }

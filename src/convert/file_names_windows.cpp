@@ -1,0 +1,41 @@
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "file_names.hpp"
+
+namespace facetab {
+
+// NTFS and FAT ignore case: the name, in the system's code page as the
+// search gave it, is widened and upper-cased as the system does, without
+// any language's rules. Should either step fail, ASCII letters alone are
+// folded.
+std::string file_name_key(std::string_view path)
+{
+    std::string key(path);
+    const int size = static_cast<int>(path.size());
+    const int wide_size =
+        size == 0 ? 0
+                  : ::MultiByteToWideChar(CP_ACP, 0, path.data(), size, nullptr, 0);
+    if (wide_size > 0) {
+        std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
+        ::MultiByteToWideChar(CP_ACP, 0, path.data(), size, wide.data(), wide_size);
+        std::wstring upper(wide.size(), L'\0');
+        if (::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(),
+                            wide_size, upper.data(), wide_size, nullptr, nullptr,
+                            0) == wide_size) {
+            key.resize(upper.size() * sizeof(wchar_t));
+            std::memcpy(key.data(), upper.data(), key.size());
+            return key;
+        }
+    }
+    for (char& c : key) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return key;
+}
+
+}  // namespace facetab
