@@ -166,6 +166,68 @@ std::string_view without_carriage_return(std::string_view line) noexcept
     return line;
 }
 
+// A line's text ends at its first NUL byte, as a C string read from the
+// line would: what follows it up to the line end is not read. The line
+// end is taken off first, so a carriage return just before a NUL stays
+// in the text.
+std::string_view text_before_nul(std::string_view line) noexcept
+{
+    if (line.empty()) {
+        return line;
+    }
+    const void* const nul = std::memchr(line.data(), '\0', line.size());
+    return nul == nullptr
+               ? line
+               : line.substr(0, static_cast<std::size_t>(
+                                    static_cast<const char*>(nul) - line.data()));
+}
+
+// The same for the lines of a block, visited in order: the block's next
+// NUL byte is looked for once, and again only once a line has passed it,
+// so that a line before it costs one comparison. Nearly every map holds
+// none.
+class NulFinder {
+public:
+    NulFinder(const char* begin, const char* end) noexcept : end_(end)
+    {
+        find_from(begin);
+    }
+
+    // Whether the bytes before `line_end`, from the start of the line at
+    // hand on, hold no NUL.
+    bool none_before(const char* line_end) const noexcept
+    {
+        return next_ >= line_end;
+    }
+
+    // The text of the line from `line` to `line_end` (its line end taken
+    // off).
+    std::string_view text(const char* line, const char* line_end) noexcept
+    {
+        if (next_ < line) {
+            find_from(line);  // the NUL was in a line passed over unread
+        }
+        if (next_ >= line_end) {
+            return {line, static_cast<std::size_t>(line_end - line)};
+        }
+        const char* const nul = next_;
+        find_from(line_end);
+        return {line, static_cast<std::size_t>(nul - line)};
+    }
+
+private:
+    void find_from(const char* at) noexcept
+    {
+        const void* const found =
+            at == end_ ? nullptr
+                       : std::memchr(at, '\0', static_cast<std::size_t>(end_ - at));
+        next_ = found != nullptr ? static_cast<const char*>(found) : end_;
+    }
+
+    const char* end_;
+    const char* next_ = nullptr;  // the next NUL, or end_ when none is left
+};
+
 // Every line that does not start with '(' once white space is passed
 // over, as the events that change the state: comments, brush markers,
 // classname lines and braces. Any other such line cannot be a face (a face
@@ -295,12 +357,14 @@ void follow_map_line(std::string_view text, BrushContext& context)
 }
 
 // Calls `line` with each line of `lines` that is no face line, its white
-// space and line end taken off: the lines that may change the state.
+// space and line end taken off and its text cut at its first NUL: the lines
+// that may change the state.
 template <typename Line>
 void for_each_state_line(std::string_view lines, const Line& line)
 {
     const char* at = lines.data();
     const char* const end = at + lines.size();
+    NulFinder nuls(at, end);
     while (at != end) {
         const auto* found = static_cast<const char*>(
             std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
@@ -309,10 +373,24 @@ void for_each_state_line(std::string_view lines, const Line& line)
             without_carriage_return({at, static_cast<std::size_t>(line_end - at)}));
         // Face lines, nearly all of them, leave the state as it is.
         if (text.empty() || text.front() != '(') {
-            line(text);
+            line(nuls.text(text.data(), text.data() + text.size()));
         }
         at = found != nullptr ? found + 1 : end;
     }
+}
+
+// scan_map_line on a line already cut at its first NUL.
+void scan_line_text(std::string_view line, BrushContext& context, ScanOutput& out,
+                    const ConvertOptions& options, std::string_view newline)
+{
+    const std::string_view text = skip_space(line);
+    if (text.empty() || text.front() != '(') {
+        follow_map_line(text, context);
+        return;
+    }
+    // Nearly every line: a face. Such a line is never a marker, nor a
+    // classname line that changes anything.
+    scan_face_line(text, false, context, out, options, newline);
 }
 
 }  // namespace
@@ -332,14 +410,7 @@ bool is_brush_marker(std::string_view text) noexcept
 void scan_map_line(std::string_view line, BrushContext& context, ScanOutput& out,
                    const ConvertOptions& options, std::string_view newline)
 {
-    const std::string_view text = skip_space(line);
-    if (text.empty() || text.front() != '(') {
-        follow_map_line(text, context);
-        return;
-    }
-    // Nearly every line: a face. Such a line is never a marker, nor a
-    // classname line that changes anything.
-    scan_face_line(text, false, context, out, options, newline);
+    scan_line_text(text_before_nul(line), context, out, options, newline);
 }
 
 void follow_map_text(std::string_view lines, BrushContext& context)
@@ -491,9 +562,13 @@ void MapScanner::feed(std::string_view block)
     const char* const end = at + block.size();
     const WholeLineRead read = options_.full ? WholeLineRead::all_fields
                                              : WholeLineRead::short_fields;
-    const auto scan_line = [this](std::string_view line) {
-        scan_map_line(without_carriage_return(line), context_, out_, options_,
-                      newline_);
+    NulFinder nuls(at, end);
+    // The line from `line` to its '\n' at `line_end`.
+    const auto scan_line = [&](const char* line, const char* line_end) {
+        const std::string_view text = without_carriage_return(
+            {line, static_cast<std::size_t>(line_end - line)});
+        scan_line_text(nuls.text(text.data(), text.data() + text.size()), context_,
+                       out_, options_, newline_);
     };
     while (at != end) {
         // The braces around each brush, on lines of their own.
@@ -507,18 +582,19 @@ void MapScanner::feed(std::string_view block)
             continue;
         }
         // Face lines, nearly every line of a map, are cut out and read in
-        // one pass while the block holds a whole window after them.
+        // one pass while the block holds a whole window after them. Long
+        // lines and lines holding a NUL go the way below, to be cut there.
         if (static_cast<std::size_t>(end - at) >= whole_line_window &&
             (*at == '(' || is_space(*at))) {
             FaceFields face;
             const WholeLine line = read_whole_line(
                 at, face_may_count(context_) ? read : WholeLineRead::length_only,
                 face);
-            if (line.length < whole_line_limit) {
+            if (line.length < whole_line_limit && nuls.none_before(at + line.length)) {
                 const std::string_view whole(at, line.length);
                 const std::string_view text = whole.substr(line.text_start);
                 if (!line.starts_face) {
-                    scan_line(whole);
+                    scan_line(at, at + line.length);
                 } else if (line.face_read && line.form == FaceForm::standard &&
                            context_.in_brush && face.quote_free) {
                     // Nearly every line of a map.
@@ -540,7 +616,7 @@ void MapScanner::feed(std::string_view block)
             partial_line_.assign(at, rest);
             return;
         }
-        scan_line({at, static_cast<std::size_t>(found - at)});
+        scan_line(at, found);
         at = found + 1;
     }
 }
