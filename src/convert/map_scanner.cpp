@@ -182,50 +182,62 @@ std::string_view text_before_nul(std::string_view line) noexcept
                                     static_cast<const char*>(nul) - line.data()));
 }
 
-// The same for the lines of a block, visited in order: the block's next
+// The first NUL byte from `at` on, or `end` when there is none.
+const char* next_nul(const char* at, const char* end) noexcept
+{
+    const void* const found =
+        at == end ? nullptr
+                  : std::memchr(at, '\0', static_cast<std::size_t>(end - at));
+    return found != nullptr ? static_cast<const char*>(found) : end;
+}
+
+// Lines' texts for the lines of a block, visited in order: the block's next
 // NUL byte is looked for once, and again only once a line has passed it,
-// so that a line before it costs one comparison. Nearly every map holds
-// none.
+// so that a line before it costs one comparison.
 class NulFinder {
 public:
-    NulFinder(const char* begin, const char* end) noexcept : end_(end)
+    // `first_nul`: the block's first NUL, `end` its end.
+    NulFinder(const char* first_nul, const char* end) noexcept
+        : end_(end), next_(first_nul)
     {
-        find_from(begin);
     }
 
-    // Whether the bytes before `line_end`, from the start of the line at
-    // hand on, hold no NUL.
-    bool none_before(const char* line_end) const noexcept
-    {
-        return next_ >= line_end;
-    }
+    // The next NUL byte from the line at hand on, or the block's end.
+    const char* next() const noexcept { return next_; }
 
     // The text of the line from `line` to `line_end` (its line end taken
     // off).
     std::string_view text(const char* line, const char* line_end) noexcept
     {
         if (next_ < line) {
-            find_from(line);  // the NUL was in a line passed over unread
+            next_ = next_nul(line, end_);  // the NUL was in a line passed over
         }
         if (next_ >= line_end) {
             return {line, static_cast<std::size_t>(line_end - line)};
         }
         const char* const nul = next_;
-        find_from(line_end);
+        next_ = next_nul(line_end, end_);
         return {line, static_cast<std::size_t>(nul - line)};
     }
 
 private:
-    void find_from(const char* at) noexcept
+    const char* end_;
+    const char* next_;  // the next NUL, or end_ when none is left
+};
+
+// In its place for a block without a NUL byte, nearly every block of
+// nearly every map: its lines are read as they are.
+class NoNul {
+public:
+    NoNul(const char* /* first_nul */, const char* end) noexcept : end_(end) {}
+    const char* next() const noexcept { return end_; }
+    static std::string_view text(const char* line, const char* line_end) noexcept
     {
-        const void* const found =
-            at == end_ ? nullptr
-                       : std::memchr(at, '\0', static_cast<std::size_t>(end_ - at));
-        next_ = found != nullptr ? static_cast<const char*>(found) : end_;
+        return {line, static_cast<std::size_t>(line_end - line)};
     }
 
+private:
     const char* end_;
-    const char* next_ = nullptr;  // the next NUL, or end_ when none is left
 };
 
 // Every line that does not start with '(' once white space is passed
@@ -364,7 +376,7 @@ void for_each_state_line(std::string_view lines, const Line& line)
 {
     const char* at = lines.data();
     const char* const end = at + lines.size();
-    NulFinder nuls(at, end);
+    NulFinder nuls(next_nul(at, end), end);
     while (at != end) {
         const auto* found = static_cast<const char*>(
             std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
@@ -558,11 +570,25 @@ void MapScanner::feed(std::string_view block)
         partial_line_.clear();
         block.remove_prefix(length + 1);
     }
-    const char* at = block.data();
-    const char* const end = at + block.size();
+    if (block.empty()) {
+        return;
+    }
+    const char* const begin = block.data();
+    const char* const end = begin + block.size();
+    const char* const nul = next_nul(begin, end);
+    if (nul == end) {
+        feed_lines<NoNul>(begin, end, end);
+    } else {
+        feed_lines<NulFinder>(begin, end, nul);
+    }
+}
+
+template <typename Nuls>
+void MapScanner::feed_lines(const char* at, const char* end, const char* first_nul)
+{
     const WholeLineRead read = options_.full ? WholeLineRead::all_fields
                                              : WholeLineRead::short_fields;
-    NulFinder nuls(at, end);
+    Nuls nuls(first_nul, end);
     // The line from `line` to its '\n' at `line_end`.
     const auto scan_line = [&](const char* line, const char* line_end) {
         const std::string_view text = without_carriage_return(
@@ -582,15 +608,16 @@ void MapScanner::feed(std::string_view block)
             continue;
         }
         // Face lines, nearly every line of a map, are cut out and read in
-        // one pass while the block holds a whole window after them. Long
-        // lines and lines holding a NUL go the way below, to be cut there.
-        if (static_cast<std::size_t>(end - at) >= whole_line_window &&
+        // one pass while the block holds a whole window after them before
+        // its next NUL byte. Long lines, and lines near a NUL, go the way
+        // below, to be cut there.
+        if (nuls.next() - at >= static_cast<std::ptrdiff_t>(whole_line_window) &&
             (*at == '(' || is_space(*at))) {
             FaceFields face;
             const WholeLine line = read_whole_line(
                 at, face_may_count(context_) ? read : WholeLineRead::length_only,
                 face);
-            if (line.length < whole_line_limit && nuls.none_before(at + line.length)) {
+            if (line.length < whole_line_limit) {
                 const std::string_view whole(at, line.length);
                 const std::string_view text = whole.substr(line.text_start);
                 if (!line.starts_face) {

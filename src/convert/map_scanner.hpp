@@ -148,6 +148,12 @@ public:
     void finish(std::string& csv);
 
 private:
+    // The lines from `at` on in a block that ends at `end`, its first NUL
+    // byte at `first_nul` (`end` when it holds none), read with `Nuls` to
+    // cut each line there.
+    template <typename Nuls>
+    void feed_lines(const char* at, const char* end, const char* first_nul);
+
     BrushContext context_;
     ScanOutput out_;
     std::string partial_line_;
