@@ -98,12 +98,28 @@ std::optional<std::string_view> classname_value(std::string_view text) noexcept
     return value;
 }
 
-// Whether the line holds the classname key with its quotes, with a quick
-// look for any double quote first.
+// A line's text ends at its first NUL byte, as a C string read from the
+// line would: what follows it up to the line end is not read. The line
+// end is taken off first, so a carriage return just before a NUL stays
+// in the text.
+std::string_view text_before_nul(std::string_view line) noexcept
+{
+    if (line.empty()) {
+        return line;
+    }
+    const void* const nul = std::memchr(line.data(), '\0', line.size());
+    return nul == nullptr
+               ? line
+               : line.substr(0, static_cast<std::size_t>(
+                                    static_cast<const char*>(nul) - line.data()));
+}
+
+// Whether the line's text (up to its first NUL) holds the classname key
+// with its quotes, with a quick look for any double quote first.
 bool holds_classname_key(std::string_view text) noexcept
 {
     return !text.empty() && std::memchr(text.data(), '"', text.size()) != nullptr &&
-           text.find("\"classname\"") != std::string_view::npos;
+           text_before_nul(text).find("\"classname\"") != std::string_view::npos;
 }
 
 // Built on the first row after the classname or the rows' brush number
@@ -164,22 +180,6 @@ std::string_view without_carriage_return(std::string_view line) noexcept
         line.remove_suffix(1);
     }
     return line;
-}
-
-// A line's text ends at its first NUL byte, as a C string read from the
-// line would: what follows it up to the line end is not read. The line
-// end is taken off first, so a carriage return just before a NUL stays
-// in the text.
-std::string_view text_before_nul(std::string_view line) noexcept
-{
-    if (line.empty()) {
-        return line;
-    }
-    const void* const nul = std::memchr(line.data(), '\0', line.size());
-    return nul == nullptr
-               ? line
-               : line.substr(0, static_cast<std::size_t>(
-                                    static_cast<const char*>(nul) - line.data()));
 }
 
 // The first NUL byte from `at` on, or `end` when there is none.
@@ -246,6 +246,12 @@ private:
 // starts with '('), so it changes nothing, inside a brush or outside. The
 // state itself and a piece of map's summary of its changes both follow
 // lines through here, so that the two cannot drift apart.
+//
+// Only the classname key and value could read differently past the line's
+// first NUL byte: a brace is its first character, and a marker's prefix
+// and number end at a NUL as they end at the end of the text. So the text
+// is cut at its first NUL here only where it holds a double quote, and the
+// lines of a piece of map are followed without a look for NUL bytes.
 template <typename Follower>
 void follow_line_events(std::string_view text, Follower& follower)
 {
@@ -260,7 +266,7 @@ void follow_line_events(std::string_view text, Follower& follower)
     } else if (comment) {
         // ordinary comment
     } else if (holds_classname_key(text)) {
-        if (const auto value = classname_value(text)) {
+        if (const auto value = classname_value(text_before_nul(text))) {
             follower.classname(*value);
         }
     } else if (marker != nullptr) {
@@ -369,14 +375,12 @@ void follow_map_line(std::string_view text, BrushContext& context)
 }
 
 // Calls `line` with each line of `lines` that is no face line, its white
-// space and line end taken off and its text cut at its first NUL: the lines
-// that may change the state.
+// space and line end taken off: the lines that may change the state.
 template <typename Line>
 void for_each_state_line(std::string_view lines, const Line& line)
 {
     const char* at = lines.data();
     const char* const end = at + lines.size();
-    NulFinder nuls(next_nul(at, end), end);
     while (at != end) {
         const auto* found = static_cast<const char*>(
             std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
@@ -385,7 +389,7 @@ void for_each_state_line(std::string_view lines, const Line& line)
             without_carriage_return({at, static_cast<std::size_t>(line_end - at)}));
         // Face lines, nearly all of them, leave the state as it is.
         if (text.empty() || text.front() != '(') {
-            line(nuls.text(text.data(), text.data() + text.size()));
+            line(text);
         }
         at = found != nullptr ? found + 1 : end;
     }
