@@ -210,7 +210,8 @@ public:
     std::string_view text(const char* line, const char* line_end) noexcept
     {
         if (next_ < line) {
-            next_ = next_nul(line, end_);  // the NUL was in a line passed over
+            // Only if a line holding the NUL had been passed over unread.
+            next_ = next_nul(line, end_);
         }
         if (next_ >= line_end) {
             return {line, static_cast<std::size_t>(line_end - line)};
