@@ -5,7 +5,9 @@
 // feeding the map to the streaming scanner in blocks of any size must give
 // the same CSV as one piece, as must reading it in chunks of any size on
 // worker threads. With `all` no row of the standard rules may be lost, and
-// the count of faces passed over must be the rows `all` adds.
+// the count of faces passed over must be the rows `all` adds. A map that
+// holds NUL bytes must read as the map of its lines' texts, each line cut
+// at its first NUL.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -81,6 +83,28 @@ std::string convert_as_stream(std::string_view map,
     return csv;
 }
 
+// `map` with each line cut at its first NUL byte. A line that has a line
+// end gets CR LF, which the scanner takes off as it takes off LF, so that a
+// carriage return that ends a text stays in it.
+std::string text_before_nuls(std::string_view map)
+{
+    std::string text;
+    while (!map.empty()) {
+        const std::size_t newline = map.find('\n');
+        const bool ended = newline != std::string_view::npos;
+        std::string_view line = map.substr(0, newline);
+        if (ended && !line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        text.append(line.substr(0, line.find('\0')));
+        if (ended) {
+            text += "\r\n";
+        }
+        map.remove_prefix(ended ? newline + 1 : map.size());
+    }
+    return text;
+}
+
 // Every row without `all` is a row with it, in the same order, and the
 // count of faces passed over is exactly how many more rows `all` gives.
 void check_all_loses_nothing(const std::vector<Record>& without_all,
@@ -114,6 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view map(reinterpret_cast<const char*>(data), size);
     const std::uint32_t seed = size > 0 ? data[0] : 0;
     const bool shared_pool = size > 1 && (data[1] & 1) != 0;
+    const bool holds_nul = map.find('\0') != std::string_view::npos;
+    const std::string text = holds_nul ? text_before_nuls(map) : std::string();
 
     for (const bool all : {false, true}) {
         std::vector<Record> layouts[4];
@@ -136,6 +162,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (layout == 3 && !map.empty() &&
                 convert_as_stream(map, options, seed, shared_pool) != csv) {
                 fail("reading the map in chunks changed the CSV", map);
+            }
+            if (holds_nul) {
+                std::string text_csv;
+                const facetab::FaceCounts text_faces = facetab::convert_map_text(
+                    text, text_csv, options, facetab::native_newline);
+                if (text_csv != csv || text_faces.passed_over != faces.passed_over ||
+                    text_faces.primitives != faces.primitives) {
+                    fail("a line was read past its first NUL byte", map);
+                }
             }
             layouts[layout] = facetab::fuzz::check_csv(csv, options);
             if (all) {

@@ -98,12 +98,28 @@ std::optional<std::string_view> classname_value(std::string_view text) noexcept
     return value;
 }
 
-// Whether the line holds the classname key with its quotes, with a quick
-// look for any double quote first.
+// A line's text ends at its first NUL byte, as a C string read from the
+// line would: what follows it up to the line end is not read. The line
+// end is taken off first, so a carriage return just before a NUL stays
+// in the text.
+std::string_view text_before_nul(std::string_view line) noexcept
+{
+    if (line.empty()) {
+        return line;
+    }
+    const void* const nul = std::memchr(line.data(), '\0', line.size());
+    return nul == nullptr
+               ? line
+               : line.substr(0, static_cast<std::size_t>(
+                                    static_cast<const char*>(nul) - line.data()));
+}
+
+// Whether the line's text (up to its first NUL) holds the classname key
+// with its quotes, with a quick look for any double quote first.
 bool holds_classname_key(std::string_view text) noexcept
 {
     return !text.empty() && std::memchr(text.data(), '"', text.size()) != nullptr &&
-           text.find("\"classname\"") != std::string_view::npos;
+           text_before_nul(text).find("\"classname\"") != std::string_view::npos;
 }
 
 // Built on the first row after the classname or the rows' brush number
@@ -166,12 +182,77 @@ std::string_view without_carriage_return(std::string_view line) noexcept
     return line;
 }
 
+// The first NUL byte from `at` on, or `end` when there is none.
+const char* next_nul(const char* at, const char* end) noexcept
+{
+    const void* const found =
+        at == end ? nullptr
+                  : std::memchr(at, '\0', static_cast<std::size_t>(end - at));
+    return found != nullptr ? static_cast<const char*>(found) : end;
+}
+
+// Lines' texts for the lines of a block, visited in order: the block's next
+// NUL byte is looked for once, and again only once a line has passed it,
+// so that a line before it costs one comparison.
+class NulFinder {
+public:
+    // `first_nul`: the block's first NUL, `end` its end.
+    NulFinder(const char* first_nul, const char* end) noexcept
+        : end_(end), next_(first_nul)
+    {
+    }
+
+    // The next NUL byte from the line at hand on, or the block's end.
+    const char* next() const noexcept { return next_; }
+
+    // The text of the line from `line` to `line_end` (its line end taken
+    // off).
+    std::string_view text(const char* line, const char* line_end) noexcept
+    {
+        if (next_ < line) {
+            // Only if a line holding the NUL had been passed over unread.
+            next_ = next_nul(line, end_);
+        }
+        if (next_ >= line_end) {
+            return {line, static_cast<std::size_t>(line_end - line)};
+        }
+        const char* const nul = next_;
+        next_ = next_nul(line_end, end_);
+        return {line, static_cast<std::size_t>(nul - line)};
+    }
+
+private:
+    const char* end_;
+    const char* next_;  // the next NUL, or end_ when none is left
+};
+
+// In its place for a block without a NUL byte, nearly every block of
+// nearly every map: its lines are read as they are.
+class NoNul {
+public:
+    NoNul(const char* /* first_nul */, const char* end) noexcept : end_(end) {}
+    const char* next() const noexcept { return end_; }
+    static std::string_view text(const char* line, const char* line_end) noexcept
+    {
+        return {line, static_cast<std::size_t>(line_end - line)};
+    }
+
+private:
+    const char* end_;
+};
+
 // Every line that does not start with '(' once white space is passed
 // over, as the events that change the state: comments, brush markers,
 // classname lines and braces. Any other such line cannot be a face (a face
 // starts with '('), so it changes nothing, inside a brush or outside. The
 // state itself and a piece of map's summary of its changes both follow
 // lines through here, so that the two cannot drift apart.
+//
+// Only the classname key and value could read differently past the line's
+// first NUL byte: a brace is its first character, and a marker's prefix
+// and number end at a NUL as they end at the end of the text. So the text
+// is cut at its first NUL here only where it holds a double quote, and the
+// lines of a piece of map are followed without a look for NUL bytes.
 template <typename Follower>
 void follow_line_events(std::string_view text, Follower& follower)
 {
@@ -186,7 +267,7 @@ void follow_line_events(std::string_view text, Follower& follower)
     } else if (comment) {
         // ordinary comment
     } else if (holds_classname_key(text)) {
-        if (const auto value = classname_value(text)) {
+        if (const auto value = classname_value(text_before_nul(text))) {
             follower.classname(*value);
         }
     } else if (marker != nullptr) {
@@ -315,6 +396,20 @@ void for_each_state_line(std::string_view lines, const Line& line)
     }
 }
 
+// scan_map_line on a line already cut at its first NUL.
+void scan_line_text(std::string_view line, BrushContext& context, ScanOutput& out,
+                    const ConvertOptions& options, std::string_view newline)
+{
+    const std::string_view text = skip_space(line);
+    if (text.empty() || text.front() != '(') {
+        follow_map_line(text, context);
+        return;
+    }
+    // Nearly every line: a face. Such a line is never a marker, nor a
+    // classname line that changes anything.
+    scan_face_line(text, false, context, out, options, newline);
+}
+
 }  // namespace
 
 const std::shared_ptr<const std::string>& worldspawn() noexcept
@@ -332,14 +427,7 @@ bool is_brush_marker(std::string_view text) noexcept
 void scan_map_line(std::string_view line, BrushContext& context, ScanOutput& out,
                    const ConvertOptions& options, std::string_view newline)
 {
-    const std::string_view text = skip_space(line);
-    if (text.empty() || text.front() != '(') {
-        follow_map_line(text, context);
-        return;
-    }
-    // Nearly every line: a face. Such a line is never a marker, nor a
-    // classname line that changes anything.
-    scan_face_line(text, false, context, out, options, newline);
+    scan_line_text(text_before_nul(line), context, out, options, newline);
 }
 
 void follow_map_text(std::string_view lines, BrushContext& context)
@@ -487,13 +575,31 @@ void MapScanner::feed(std::string_view block)
         partial_line_.clear();
         block.remove_prefix(length + 1);
     }
-    const char* at = block.data();
-    const char* const end = at + block.size();
+    if (block.empty()) {
+        return;
+    }
+    const char* const begin = block.data();
+    const char* const end = begin + block.size();
+    const char* const nul = next_nul(begin, end);
+    if (nul == end) {
+        feed_lines<NoNul>(begin, end, end);
+    } else {
+        feed_lines<NulFinder>(begin, end, nul);
+    }
+}
+
+template <typename Nuls>
+void MapScanner::feed_lines(const char* at, const char* end, const char* first_nul)
+{
     const WholeLineRead read = options_.full ? WholeLineRead::all_fields
                                              : WholeLineRead::short_fields;
-    const auto scan_line = [this](std::string_view line) {
-        scan_map_line(without_carriage_return(line), context_, out_, options_,
-                      newline_);
+    Nuls nuls(first_nul, end);
+    // The line from `line` to its '\n' at `line_end`.
+    const auto scan_line = [&](const char* line, const char* line_end) {
+        const std::string_view text = without_carriage_return(
+            {line, static_cast<std::size_t>(line_end - line)});
+        scan_line_text(nuls.text(text.data(), text.data() + text.size()), context_,
+                       out_, options_, newline_);
     };
     while (at != end) {
         // The braces around each brush, on lines of their own.
@@ -507,8 +613,10 @@ void MapScanner::feed(std::string_view block)
             continue;
         }
         // Face lines, nearly every line of a map, are cut out and read in
-        // one pass while the block holds a whole window after them.
-        if (static_cast<std::size_t>(end - at) >= whole_line_window &&
+        // one pass while the block holds a whole window after them before
+        // its next NUL byte. Long lines, and lines near a NUL, go the way
+        // below, to be cut there.
+        if (nuls.next() - at >= static_cast<std::ptrdiff_t>(whole_line_window) &&
             (*at == '(' || is_space(*at))) {
             FaceFields face;
             const WholeLine line = read_whole_line(
@@ -518,7 +626,7 @@ void MapScanner::feed(std::string_view block)
                 const std::string_view whole(at, line.length);
                 const std::string_view text = whole.substr(line.text_start);
                 if (!line.starts_face) {
-                    scan_line(whole);
+                    scan_line(at, at + line.length);
                 } else if (line.face_read && line.form == FaceForm::standard &&
                            context_.in_brush && face.quote_free) {
                     // Nearly every line of a map.
@@ -540,7 +648,7 @@ void MapScanner::feed(std::string_view block)
             partial_line_.assign(at, rest);
             return;
         }
-        scan_line({at, static_cast<std::size_t>(found - at)});
+        scan_line(at, found);
         at = found + 1;
     }
 }

@@ -2,6 +2,7 @@
 // lines, braces, faces), the state they change, and the streaming scanner
 // that cuts lines out of blocks of any size without copying (a line that
 // straddles two blocks is carried over once) and turns faces into rows.
+// Every reader of a line sees its text only up to its first NUL byte.
 #pragma once
 
 #include <cstdint>
@@ -64,9 +65,10 @@ struct ScanOutput {
 // brush marker comments editors write ahead of each brush.
 bool is_brush_marker(std::string_view text) noexcept;
 
-// Classify one map line (without its line terminator), update `context`
-// and add the face's row plus `newline` to `out` when the line yields one,
-// or count the face when it does not.
+// Classify one map line (without its line terminator; its text ends at
+// its first NUL byte), update `context` and add the face's row plus
+// `newline` to `out` when the line yields one, or count the face when it
+// does not.
 void scan_map_line(std::string_view line, BrushContext& context, ScanOutput& out,
                    const ConvertOptions& options, std::string_view newline);
 
@@ -146,6 +148,12 @@ public:
     void finish(std::string& csv);
 
 private:
+    // The lines from `at` on in a block that ends at `end`, its first NUL
+    // byte at `first_nul` (`end` when it holds none), read with `Nuls` to
+    // cut each line there.
+    template <typename Nuls>
+    void feed_lines(const char* at, const char* end, const char* first_nul);
+
     BrushContext context_;
     ScanOutput out_;
     std::string partial_line_;

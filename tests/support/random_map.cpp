@@ -63,6 +63,31 @@ std::string random_prefix(Random& random)
 // operands of + are evaluated differs between compilers, and the lines
 // must not.
 
+// Now and then a NUL byte somewhere in the line, the line's end included,
+// drawn from a generator of its own: the lines and maps made from a seed
+// stay what they were before they held NUL bytes, but for those.
+// A NUL goes no earlier than `first_at`.
+void maybe_add_nul(Random& nuls, std::string& line, std::size_t one_in,
+                   std::size_t first_at = 0)
+{
+    if (nuls.below(one_in) == 0 && first_at <= line.size()) {
+        const std::size_t at = first_at + nuls.below(line.size() - first_at + 1);
+        line.insert(at, 1, '\0');
+    }
+}
+
+// For a line maker, whose generator is the caller's: one seeded by the
+// line.
+void maybe_add_nul(std::string& line, std::size_t one_in)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char c : line) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    }
+    Random nuls(hash);
+    maybe_add_nul(nuls, line, one_in);
+}
+
 // "( x y z )" three times, with the separators and numbers of the maker.
 template <typename Separator, typename Number>
 void append_points(std::string& line, const Separator& separator, const Number& number)
@@ -116,6 +141,7 @@ std::string random_face_line(Random& random)
     if (random.below(4) == 0) {
         line += random_suffix(random);
     }
+    maybe_add_nul(line, 40);
     return line;
 }
 
@@ -174,12 +200,14 @@ std::string random_other_form_face_line(Random& random)
         line += random.below(2) == 0 ? " \t" : "";
         break;
     }
+    maybe_add_nul(line, 40);
     return line;
 }
 
 std::string random_map(std::uint64_t seed, std::size_t lines)
 {
     Random random(seed);
+    Random nuls(~seed);
     std::string map;
     // Braces lean towards depth 2, where the faces of brushes are, so that
     // the map spends most of its lines there and now and then above.
@@ -232,9 +260,31 @@ std::string random_map(std::uint64_t seed, std::size_t lines)
             line = random_face_line(random);
             break;
         }
+        // Braces stay braces, so that the depth stays as it was counted.
+        const bool brace = !line.empty() && (line[0] == '{' || line[0] == '}');
+        maybe_add_nul(nuls, line, 30, brace ? 1 : 0);
         map += line + (random.below(10) == 0 ? "\r\n" : "\n");
     }
     return map;
+}
+
+std::string text_before_nuls(std::string_view map)
+{
+    std::string text;
+    while (!map.empty()) {
+        const std::size_t newline = map.find('\n');
+        const bool ended = newline != std::string_view::npos;
+        std::string_view line = map.substr(0, newline);
+        if (ended && !line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        text.append(line.substr(0, line.find('\0')));
+        if (ended) {
+            text += "\r\n";
+        }
+        map.remove_prefix(ended ? newline + 1 : map.size());
+    }
+    return text;
 }
 
 }  // namespace facetab::testing

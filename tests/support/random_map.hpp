@@ -37,16 +37,22 @@ std::string random_suffix(Random& random);
 // White space that may come before a line's text.
 std::string random_prefix(Random& random);
 // A face line in the layout editors write, with now and then a number,
-// a separator or an ending that takes it out of that layout.
+// a separator, an ending or a NUL byte that takes it out of that layout.
 std::string random_face_line(Random& random);
 // A face line without the three integers or in the Valve 220 form, with
-// now and then one or two integers, or an ending, that take it out of
-// either.
+// now and then one or two integers, an ending or a NUL byte, that take it
+// out of either.
 std::string random_other_form_face_line(Random& random);
 // `lines` lines of map: faces in every form (some indented, some with
 // long textures or a classname in them), brush markers of all three
 // forms, braces, brushDef and patchDef2 lines, classname lines, blank
-// lines; about one in ten ends with CR LF.
+// lines; about one in ten ends with CR LF, and about one in twenty holds a
+// NUL byte.
 std::string random_map(std::uint64_t seed, std::size_t lines);
+
+// `map` as its lines are read: each line's text up to its first NUL byte.
+// Every line that has a line end gets CR LF, which a reader takes off as
+// it takes off LF, so that a carriage return that ends a text stays in it.
+std::string text_before_nuls(std::string_view map);
 
 }  // namespace facetab::testing

@@ -523,10 +523,15 @@ TEST(FastPaths, FaceLinesReadAsTheFieldByFieldReaderReadsThem)
 TEST(FastPaths, RandomFaceLinesReadAsTheFieldByFieldReaderReadsThem)
 {
     Random random(4242);
+    std::size_t with_nul = 0;  // a NUL byte is an ordinary byte to the readers
     for (int i = 0; i < 30000 && !HasFailure(); ++i) {
-        expect_face_agrees(random_face_line(random));
-        expect_face_agrees(random_other_form_face_line(random));
+        for (const std::string& line :
+             {random_face_line(random), random_other_form_face_line(random)}) {
+            with_nul += line.find('\0') != std::string::npos ? 1u : 0u;
+            expect_face_agrees(line);
+        }
     }
+    EXPECT_GT(with_nul, 1000u);
 }
 
 // A whole map converted in one piece reads face lines in place; fed in

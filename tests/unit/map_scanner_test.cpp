@@ -1,15 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "csv_layouts.hpp"
 #include "map_scanner.hpp"
+#include "map_stream.hpp"
 #include "random_map.hpp"
 
 namespace {
-
-using namespace std::string_literals;
 
 constexpr const char* header = "classname,brush,texture,surf,content\n";
 
@@ -154,10 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "\"classname\" \"aaa\"\n// brush 1\n" + face("t") +
                      "\"classname\" \"bbb\"\n" + face("t") + "// brush 2\n" +
                      face("t") + "\"classname\" \"a\"\"\n" + face("t"),
-                 "aaa,1,t,0,0\nbbb,1,t,0,0\nbbb,2,t,0,0\na,2,t,0,0\n"},
-        ScanCase{"NulBytesAreOrdinaryCharacters",
-                 "// brush 1\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) a\0b 0 0 0 1 1 0 0 0\n"s,
-                 "worldspawn,1,a\0b,0,0\n"s}),
+                 "aaa,1,t,0,0\nbbb,1,t,0,0\nbbb,2,t,0,0\na,2,t,0,0\n"}),
     case_name);
 
 TEST(MapScanner, CrLfLineEndsReadLikeLf)
@@ -461,6 +460,216 @@ TEST(AllRules, ChangeNothingWhereEveryBrushIsMarked)
         EXPECT_EQ(without_all.rows, with_all.rows) << layout.name;
         EXPECT_GT(with_all.rows.size(), 1000u) << layout.name;
         EXPECT_EQ(0u, without_all.faces.passed_over) << layout.name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// NUL bytes: a line's text ends at its first NUL, and the line is read as
+// that text alone, whatever its kind. In the maps below '@' stands for a
+// NUL byte.
+std::string with_nuls(std::string text)
+{
+    std::replace(text.begin(), text.end(), '@', '\0');
+    return text;
+}
+
+// Comment lines after a case, so that every line of it has the whole-line
+// reader's window behind it when the map is read in one piece.
+std::string padding()
+{
+    return "// " + std::string(70, '-') + "\n// " + std::string(70, '-') + "\n";
+}
+
+std::string marked_brush(const std::string& lines)
+{
+    return "{\n// brush 1\n{\n" + lines + "}\n}\n";
+}
+
+AllCase nul_case(const char* name, const std::string& map,
+                 std::string rows_without_all, std::string rows_with_all,
+                 facetab::FaceCounts faces_without_all)
+{
+    return {name, with_nuls(map) + padding(), std::move(rows_without_all),
+            std::move(rows_with_all), faces_without_all};
+}
+
+// Each case read with and without `all`: the rows and the counts.
+std::vector<AllCase> nul_cases()
+{
+    return {
+        nul_case("InTheTexture",
+                 "// brush 1\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) sky@x 0 0 0 1 1 0 0 0\n" +
+                     standard_face("b"),
+                 "worldspawn,1,b,Sky,Solid\n", "worldspawn,1,b,Sky,Solid\n", {0, 0}),
+        nul_case("AfterTheStretches", marked_brush(points() + "t 0 0 0 1 1@ 1 4 0\n"),
+                 "", "worldspawn,1,t,0,0\n", {1, 0}),
+        nul_case("InsideANumber",
+                 marked_brush(points() + "t 0 0 0 1 1@.5 1 4 0\n" + points() +
+                              "u 0 0 0 1 1 1 4 2@5\n" + points() +
+                              "v 0 0 0 1 1 1 4@0 0\n" +
+                              "( 0 0 0 ) ( 6@4 0 0 ) ( 0 64 0 ) "
+                              "w 0 0 0 1 1 1 4 0\n"),
+                 "worldspawn,1,u,Sky,Solid\n",
+                 "worldspawn,1,t,0,0\nworldspawn,1,u,Sky,Solid\n", {1, 0}),
+        nul_case("AtTheStartOfALine",
+                 marked_brush("@" + standard_face("a") + "\t@" + standard_face("b") +
+                              standard_face("c")),
+                 "worldspawn,1,c,Sky,Solid\n", "worldspawn,1,c,Sky,Solid\n", {0, 0}),
+        nul_case("RightAfterTheLastField",
+                 marked_brush(points() + "a 0 0 0 1 1 1 4 0@ junk\n" + points() +
+                              "b 0 0 0 1 1 1 4 0@\"classname\" \"x\"\n"),
+                 "worldspawn,1,a,Sky,Solid\nworldspawn,1,b,Sky,Solid\n",
+                 "worldspawn,1,a,Sky,Solid\nworldspawn,1,b,Sky,Solid\n", {0, 0}),
+        nul_case("InAClassname",
+                 "\"classname\" \"cls@nul\"\n" + marked_brush(standard_face("a")) +
+                     "{\n\"classname\" \"@x\"\n// brush 2\n{\n" + standard_face("b") +
+                     "}\n}\n{\n\"class@name\" \"y\"\n// brush 3\n{\n" +
+                     standard_face("c") + "}\n}\n",
+                 "cls,1,a,Sky,Solid\ncls,2,b,Sky,Solid\ncls,3,c,Sky,Solid\n",
+                 "cls,1,a,Sky,Solid\ncls,2,b,Sky,Solid\ncls,3,c,Sky,Solid\n", {0, 0}),
+        nul_case("InAMarker",
+                 "{\n// brush 1@2\n{\n" + standard_face("a") + "}\n// br@ush 3\n{\n" +
+                     standard_face("b") + "}\n{ //brush 4@\"classname\" \"x\"\n" +
+                     standard_face("c") + "}\n}\n",
+                 "worldspawn,1,a,Sky,Solid\nworldspawn,4,c,Sky,Solid\n",
+                 "worldspawn,1,a,Sky,Solid\nworldspawn,1,b,Sky,Solid\n"
+                 "worldspawn,4,c,Sky,Solid\n",
+                 {1, 0}),
+        nul_case("InABraceLine",
+                 "{@x\n{@\"classname\" \"x\"\n" + no_integers_face("a") +
+                     "}@x\n{\n" + standard_face("b") + "}\n}\n",
+                 "", "worldspawn,0,a,0,0\nworldspawn,1,b,Sky,Solid\n", {2, 0}),
+        nul_case("InTheOtherForms",
+                 "{\n{\n" + points() +
+                     "v [ 1 0 0 16 ] [ 0 -1 0 -8 ] 90 0.5 0.5@ 0 16 0\n" + points() +
+                     "w [ 1 0 0 16 ]@ [ 0 -1 0 -8 ] 90 0.5 0.5\n" + points() +
+                     "n 0 0 0 1 1@\n}\n}\n",
+                 "", "worldspawn,0,v,0,0\nworldspawn,0,n,0,0\n", {2, 0}),
+        nul_case("InsideABrushPrimitive",
+                 "{\n// brush 0\n{\nbrushDef\n{\n@" + points() +
+                     "( ( 1 0 0 ) ) t 0 0 0\n(@" + points() + "\n" + points() +
+                     "de@ep 0 0 0 1 1 1 4 0\n" + standard_face("deep") + "}\n}\n}\n",
+                 "worldspawn,0,deep,Sky,Solid\n", "worldspawn,0,deep,Sky,Solid\n",
+                 {0, 2}),
+        nul_case("AfterACarriageReturn",
+                 "\"classname\" \"door\r@x\r\n// brush 1\n" + standard_face("a") +
+                     "\"classname\" \"wall@\r\n" + standard_face("b"),
+                 "\"door\r\",1,a,Sky,Solid\nwall,1,b,Sky,Solid\n",
+                 "\"door\r\",1,a,Sky,Solid\nwall,1,b,Sky,Solid\n", {0, 0}),
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(NulLines, AllRules, ::testing::ValuesIn(nul_cases()),
+                         all_case_name);
+
+// The CSV and the counts of `map` in every layout, with `all` or without,
+// read in one piece, in blocks of one byte, and in chunks on threads.
+struct Readings {
+    Scanned whole;
+    Scanned in_bytes;
+    Scanned streamed;
+};
+
+Readings read_every_way(std::string_view map, const facetab::ConvertOptions& options)
+{
+    Readings readings;
+    readings.whole = scan(map, options);
+    facetab::MapScanner scanner(options, "\n");
+    for (const char c : map) {
+        scanner.feed(std::string_view(&c, 1), readings.in_bytes.rows);
+    }
+    scanner.finish(readings.in_bytes.rows);
+    readings.in_bytes.faces = scanner.faces();
+    std::size_t at = 0;
+    const facetab::ReadBytes read = [&](char* into, std::size_t size,
+                                        std::error_code&) {
+        const std::size_t count = std::min(size, map.size() - at);
+        std::copy_n(map.data() + at, count, into);
+        at += count;
+        return count;
+    };
+    const facetab::WriteRows write = [&](std::string_view rows, std::error_code&) {
+        readings.streamed.rows.append(rows);
+        return true;
+    };
+    facetab::StreamShape shape;
+    shape.chunk_size = 16;
+    shape.workers = 2;
+    readings.streamed.faces =
+        facetab::convert_map_stream(read, write, options, "\n", shape).faces;
+    return readings;
+}
+
+// A map reads as its lines' texts read, each cut at its first NUL, in
+// every layout and every way of reading it.
+void expect_read_as_text_before_nuls(const std::string& map)
+{
+    const std::string text = facetab::testing::text_before_nuls(map);
+    for (const bool all : {false, true}) {
+        for (const auto& layout : facetab::every_layout) {
+            SCOPED_TRACE(std::string(layout.name) + (all ? " all" : ""));
+            facetab::ConvertOptions options = layout.options;
+            options.all = all;
+            const Scanned expected = scan(text, options);
+            const Readings readings = read_every_way(map, options);
+            for (const Scanned* read :
+                 {&readings.whole, &readings.in_bytes, &readings.streamed}) {
+                ASSERT_EQ(expected.rows, read->rows) << map;
+                ASSERT_EQ(expected.faces.passed_over, read->faces.passed_over) << map;
+                ASSERT_EQ(expected.faces.primitives, read->faces.primitives) << map;
+            }
+        }
+    }
+}
+
+class NulLines : public ::testing::TestWithParam<AllCase> {};
+
+TEST_P(NulLines, ReadAsTheTextBeforeTheNul)
+{
+    expect_read_as_text_before_nuls(GetParam().map);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NulLines, ::testing::ValuesIn(nul_cases()),
+                         all_case_name);
+
+// A NUL at every place in lines of each kind, read in place, line by line
+// and in chunks.
+TEST(NulLines, AtEveryPlaceOfALine)
+{
+    const std::vector<std::string> lines = {
+        points() + "base/floor 0 0 0 1 1 1 4 0",
+        points() + "e1u1/floor1_3 -16 8.5 90 0.25 2 0 16 7 \"classname\" \"x\"",
+        points() + "v [ 1 0 0 16 ] [ 0 -1 0 -8 ] 90 0.5 0.5 0 16 0",
+        points() + "n 0 0 0 1 1",
+        "\"classname\" \"func_door\"",
+        "// brush 12",
+        "{ //brush 7",
+        "}",
+    };
+    for (const std::string& line : lines) {
+        for (std::size_t at = 0; at <= line.size(); ++at) {
+            std::string cut = line;
+            cut.insert(at, 1, '\0');
+            expect_read_as_text_before_nuls(
+                "{\n{\n" + standard_face("a") + "// brush 3\n" + cut + "\n" +
+                standard_face("b") + "}\n}\n" + padding());
+            if (HasFatalFailure()) {
+                return;
+            }
+        }
+    }
+}
+
+// Random maps, about one line in twenty holding a NUL byte somewhere.
+TEST(NulLines, RandomMapsReadAsTheTextBeforeEachNul)
+{
+    for (const std::uint64_t seed : {21u, 22u}) {
+        const std::string map = facetab::testing::random_map(seed, 3000);
+        EXPECT_GT(std::count(map.begin(), map.end(), '\0'), 60) << seed;
+        expect_read_as_text_before_nuls(map);
     }
 }
 
