@@ -11,6 +11,8 @@ int first_error = 0;
 
 }  // namespace
 
+void unbuffer_error_stream() noexcept { std::setvbuf(stderr, nullptr, _IONBF, 0); }
+
 void flush_standard_output() noexcept
 {
     errno = 0;

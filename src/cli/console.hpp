@@ -1,10 +1,18 @@
 // Standard output as the messages use it: flushed before anything goes to
 // the error stream, so that the two read in the order they were made, and
 // checked, so that a message that never arrived is not taken for one that
-// did.
+// did. The error stream is unbuffered on every platform, so that each of
+// its lines leaves before the next line of standard output.
 #pragma once
 
 namespace facetab {
+
+// Makes the error stream unbuffered, as the C standard has it and POSIX
+// systems keep it. The Windows C runtime buffers it fully when it is not a
+// console (a file or a pipe): a note or an error would then wait there,
+// behind the lines of later files, until the buffer fills or the process
+// ends. To be called before anything is printed.
+void unbuffer_error_stream() noexcept;
 
 // Flushes standard output; a failure is kept for standard_output_error.
 void flush_standard_output() noexcept;

@@ -12,12 +12,16 @@ namespace facetab {
 namespace {
 
 // One note: `one` when a single face is meant, else `many` with the count.
+// The line is made whole before it is written, so that it goes to the
+// unbuffered error stream in one write.
 void print_note(std::uint64_t count, const char* one, const char* many)
 {
     if (count == 1) {
         std::fputs(one, stderr);
     } else if (count != 0) {
-        std::fprintf(stderr, many, static_cast<unsigned long long>(count));
+        char line[256];
+        std::snprintf(line, sizeof line, many, static_cast<unsigned long long>(count));
+        std::fputs(line, stderr);
     }
 }
 
@@ -51,7 +55,7 @@ bool report_file(const std::string& csv, const ConvertResult& result)
 {
     if (!result) {
         flush_standard_output();
-        std::fprintf(stderr, "%s\n", result.message().c_str());
+        std::fputs((result.message() + '\n').c_str(), stderr);
         return false;
     }
     std::printf("File processing complete. Output saved to: %s\n", csv.c_str());

@@ -43,6 +43,7 @@ int run(int argc, char* argv[]);
 
 int main(int argc, char* argv[])
 {
+    facetab::unbuffer_error_stream();
     facetab::prepare_for_interrupts();
     return checked_exit(run(argc, argv));
 }

@@ -40,7 +40,9 @@ bool commit_pending_file(PendingFile& pending, const std::string& target,
 void discard_pending_file(PendingFile& pending) noexcept;
 
 // Removes every temporary file still pending, with async-signal-safe calls
-// only: for a signal or console handler.
+// only: for a signal or console handler. On Windows it also keeps the other
+// threads from creating or committing a file from then on, for a console
+// handler that ends the process next.
 void remove_pending_files() noexcept;
 
 }  // namespace facetab

@@ -22,21 +22,66 @@ std::error_code last_system_error() noexcept
 // else's file.
 constexpr int name_attempts = 100;
 
+// Every temporary file is marked for deletion from the moment it exists
+// until the moment it is moved to its name, so that the system removes it
+// when its handle closes, however the process ends (a console event, a
+// crash, TerminateProcess). The mark comes off only in commit, just before
+// the move. A thread holds this lock shared while it creates and marks a
+// file, and while it takes the mark off and moves the file; an interrupt
+// takes it exclusively and never gives it back (remove_pending_files), so the
+// process ends with every temporary file marked.
+SRWLOCK file_changes = SRWLOCK_INIT;
+
+class FileChange {
+public:
+    FileChange() noexcept { ::AcquireSRWLockShared(&file_changes); }
+    ~FileChange() { ::ReleaseSRWLockShared(&file_changes); }
+    FileChange(const FileChange&) = delete;
+    FileChange& operator=(const FileChange&) = delete;
+};
+
+// Sets or clears the file's delete disposition (the handle needs DELETE
+// access). A file so marked is removed when its last handle closes.
+bool mark_for_deletion(HANDLE handle, bool remove) noexcept
+{
+    FILE_DISPOSITION_INFO disposition{static_cast<BOOLEAN>(remove ? TRUE : FALSE)};
+    return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                        sizeof disposition) != 0;
+}
+
+// Creates a new file at `path` and marks it for deletion; on failure no
+// file is left.
+HANDLE create_marked(const std::string& path) noexcept
+{
+    const FileChange change;
+    const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_WRITE | DELETE,
+                                        FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return handle;
+    }
+    if (!mark_for_deletion(handle, true)) {
+        const DWORD reason = ::GetLastError();
+        ::CloseHandle(handle);
+        ::DeleteFileA(path.c_str());
+        ::SetLastError(reason);
+        return INVALID_HANDLE_VALUE;
+    }
+    return handle;
+}
+
 }  // namespace
 
-// Windows has no unnamed files: the CSV is written under a temporary name.
-// It is opened so that it may be deleted while open, which lets a console
-// handler remove it in the middle of a write.
+// Windows has no unnamed files: the CSV is written under a temporary name,
+// marked for deletion until it is committed. It is shared for deletion so
+// that a console handler can still remove it by name.
 bool open_pending_file(const std::string& target, PendingFile& pending,
                        std::error_code& error)
 {
     pending = PendingFile{};
     for (int attempt = 0; attempt < name_attempts; ++attempt) {
         const std::string path = temporary_name(target);
-        const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_WRITE,
-                                            FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                            nullptr, CREATE_NEW,
-                                            FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE handle = create_marked(path);
         if (handle == INVALID_HANDLE_VALUE) {
             error = last_system_error();
             if (::GetLastError() == ERROR_FILE_EXISTS) {
@@ -75,11 +120,22 @@ bool start_storing(std::FILE* file, std::error_code& error) noexcept
     return true;
 }
 
-// std::rename refuses to replace an existing file on Windows. A read-only
-// CSV is not replaced: the move fails with "Access is denied".
+// The mark for deletion comes off, the file is closed and moved to its
+// name, all while an interrupt waits: it ends the process either before the
+// mark is taken off or after the move. std::rename refuses to replace an
+// existing file on Windows. A read-only CSV is not replaced: the move fails
+// with "Access is denied".
 bool commit_pending_file(PendingFile& pending, const std::string& target,
                          std::error_code& error)
 {
+    const FileChange change;
+    const auto handle =
+        reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(pending.file)));
+    if (!mark_for_deletion(handle, false)) {
+        error = last_system_error();
+        discard_pending_file(pending);
+        return false;
+    }
     const bool closed = std::fclose(pending.file) == 0;
     pending.file = nullptr;
     if (!closed) {
@@ -111,8 +167,12 @@ void discard_pending_file(PendingFile& pending) noexcept
     pending = PendingFile{};
 }
 
+// Waits for the files being created or committed, then keeps every other
+// thread from creating or committing one: the caller ends the process.
+// What is left is marked for deletion; it is removed by name here as well.
 void remove_pending_files() noexcept
 {
+    ::AcquireSRWLockExclusive(&file_changes);
     for (std::size_t slot = 0; slot < cleanup_slots; ++slot) {
         if (const char* path = cleanup_path(slot)) {
             ::DeleteFileA(path);

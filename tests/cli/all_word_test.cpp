@@ -113,21 +113,41 @@ TEST(AllWord, MoreThanThreeArgumentsWhenAllAreOptionWords)
     EXPECT_EQ(0u, refused.out.rfind("Facetab v1.0 by TOLVO\n", 0)) << refused.out;
 }
 
-// In a pattern run each file's notes follow its own completion message.
+// In a pattern run each file's notes follow its own completion message,
+// on standard output and the error stream read as one, the singular notes
+// as well as the plural ones.
 TEST(AllWord, PatternRunNotesFollowTheirFile)
 {
+    const std::string no_integers_face =
+        "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) e1u1/floor 0 0 0 1 1\n";
+    const std::string one_passed_over =
+        "{\n\"classname\" \"worldspawn\"\n// brush 0\n{\n" + no_integers_face +
+        "}\n}\n";
+    const std::string one_of_each =
+        "{\n\"classname\" \"worldspawn\"\n// brush 0\n{\n" + no_integers_face +
+        "}\n// brush 1\n{\nbrushDef\n{\n( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) "
+        "( ( 0.0078125 0 0 ) ( 0 0.0078125 0 ) ) base/curve 0 0 0\n}\n}\n}\n";
+    const std::string one_passed_over_note =
+        "Note: 1 face was not converted (Valve 220 form, no trailing integers, or no "
+        "brush marker); add the word all to convert it.\n";
+    const std::string one_primitive_note =
+        "Note: 1 face of brush primitives (brushDef) or patches is not converted.\n";
     TempDir dir;
-    write_file(dir / "a.map", fixture("mixed_editors.map"));
+    write_file(dir / "a.map", one_passed_over);
     write_file(dir / "b.map", fixture("two_entities.map"));
     write_file(dir / "c.map", fixture("mixed_editors.map"));
+    write_file(dir / "d.map", one_of_each);
+    write_file(dir / "e.map", one_passed_over);
     ProcessLimits one_stream;
     one_stream.one_stream = true;
     const auto result = facetab_in(dir, {"*.map"}, one_stream);
     EXPECT_EQ(0, result.status);
-    const std::string expected = converted("a.map", "a.csv") + passed_over_note +
-                                 primitives_note + converted("b.map", "b.csv") +
-                                 converted("c.map", "c.csv") + passed_over_note +
-                                 primitives_note + "All files processed.\n";
+    const std::string expected =
+        converted("a.map", "a.csv") + one_passed_over_note +
+        converted("b.map", "b.csv") + converted("c.map", "c.csv") +
+        passed_over_note + primitives_note + converted("d.map", "d.csv") +
+        one_passed_over_note + one_primitive_note + converted("e.map", "e.csv") +
+        one_passed_over_note + "All files processed.\n";
     EXPECT_EQ(expected, result.out);
 }
 
