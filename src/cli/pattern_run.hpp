@@ -11,8 +11,9 @@ bool has_wildcard(std::string_view path) noexcept;
 
 // Convert every file the pattern matches. All matches are collected before
 // the first conversion, so CSV files the run writes are never taken as
-// inputs. Returns the exit status: 1 when nothing matched or any file was
-// not converted, 0 otherwise.
+// inputs. A standard output found closed ends the run (console.hpp).
+// Returns the exit status: 1 when nothing matched, any file was not
+// converted or the run was ended, 0 otherwise.
 int run_pattern(std::string_view pattern, const RunOptions& options);
 
 }  // namespace facetab

@@ -1,5 +1,6 @@
 #include "map_batch.hpp"
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
@@ -29,6 +30,11 @@ StreamShape shape_for(const std::string& path, const StreamShape& split)
     return shape;
 }
 
+bool keep_going(const BatchReport& report)
+{
+    return !report.keep_going || report.keep_going();
+}
+
 void convert_one_after_another(const std::vector<MapJob>& jobs,
                                const ConvertOptions& options,
                                const BatchReport& report)
@@ -36,6 +42,9 @@ void convert_one_after_another(const std::vector<MapJob>& jobs,
     StreamShape whole;
     whole.workers = 0;
     for (std::size_t job = 0; job < jobs.size(); ++job) {
+        if (!keep_going(report)) {
+            return;
+        }
         report.next(job);
         report.done(job,
                     convert_map_file(jobs[job].map, jobs[job].csv, options, whole));
@@ -55,8 +64,12 @@ void convert_map_files(const std::vector<MapJob>& jobs, const ConvertOptions& op
     std::mutex mutex;
     std::condition_variable finished_one;
     StreamShape split = default_stream_shape();
+    std::atomic<bool> ended{false};  // keep_going said no: start no more maps
     const auto convert = [&](std::size_t job) {
         ConvertResult result;
+        if (ended.load()) {
+            return;  // not started, not reported
+        }
         try {
             result = convert_map_file(jobs[job].map, jobs[job].csv, options,
                                       shape_for(jobs[job].map, split));
@@ -86,6 +99,10 @@ void convert_map_files(const std::vector<MapJob>& jobs, const ConvertOptions& op
             }
         }
         for (std::size_t job = 0; job < jobs.size(); ++job) {
+            if (!keep_going(report)) {
+                ended = true;
+                break;  // the pool's end waits for the maps in flight
+            }
             report.next(job);
             std::unique_lock<std::mutex> lock(mutex);
             finished_one.wait(lock, [&] { return results[job].has_value(); });

@@ -6,6 +6,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <stdexcept>
@@ -54,6 +55,7 @@ std::string read_all(std::FILE* file)
     };
     set_limit(RLIMIT_FSIZE, limits.file_size);
     set_limit(RLIMIT_AS, limits.address_space);
+    set_limit(RLIMIT_CORE, limits.core_size);
 #if defined(__linux__)
     if (limits.cpus) {
         cpu_set_t own;
@@ -118,13 +120,32 @@ StartedProcess::StartedProcess(const std::string& program,
     if (out_ == nullptr || err_ == nullptr) {
         throw std::runtime_error("cannot create capture files");
     }
+    int out_fd = ::fileno(out_);
+    int pipe_ends[2] = {-1, -1};
+    if (limits.stdout_read_bytes) {
+        if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
+            throw std::runtime_error("cannot create a pipe");
+        }
+        out_pipe_ = pipe_ends[0];
+        out_pipe_bytes_ = *limits.stdout_read_bytes;
+        out_fd = pipe_ends[1];
+    }
     std::fflush(nullptr);
     pid_ = ::fork();
     if (pid_ < 0) {
         throw std::runtime_error("fork failed");
     }
     if (pid_ == 0) {
-        exec_child(program, argv, cwd, ::fileno(out_), ::fileno(err_), limits);
+        exec_child(program, argv, cwd, out_fd, ::fileno(err_), limits);
+    }
+    if (pipe_ends[1] >= 0) {
+        ::close(pipe_ends[1]);
+    }
+    if (out_pipe_ >= 0 && out_pipe_bytes_ == 0) {
+        // No reader from the start: the child's copy of the read end goes
+        // when it execs.
+        ::close(out_pipe_);
+        out_pipe_ = -1;
     }
 }
 
@@ -140,12 +161,30 @@ void StartedProcess::send(int signal_number) { ::kill(pid_, signal_number); }
 
 ProcessResult StartedProcess::wait()
 {
+    std::string piped;
+    const bool out_piped = out_pipe_ >= 0;
+    if (out_piped) {
+        char block[4096];
+        while (piped.size() < out_pipe_bytes_) {
+            const auto wanted = std::min(sizeof block, out_pipe_bytes_ - piped.size());
+            const ssize_t count = ::read(out_pipe_, block, wanted);
+            if (count <= 0) {
+                break;
+            }
+            piped.append(block, static_cast<std::size_t>(count));
+        }
+        ::close(out_pipe_);
+        out_pipe_ = -1;
+    }
     int wait_status = 0;
     while (::waitpid(pid_, &wait_status, 0) < 0) {
     }
     pid_ = -1;
     ProcessResult result = result_of(wait_status, out_, err_);
     out_ = err_ = nullptr;
+    if (out_piped) {
+        result.out = std::move(piped);
+    }
     return result;
 }
 
