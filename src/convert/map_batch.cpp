@@ -66,10 +66,10 @@ void convert_map_files(const std::vector<MapJob>& jobs, const ConvertOptions& op
     StreamShape split = default_stream_shape();
     std::atomic<bool> ended{false};  // keep_going said no: start no more maps
     const auto convert = [&](std::size_t job) {
-        ConvertResult result;
         if (ended.load()) {
             return;  // not started, not reported
         }
+        ConvertResult result;
         try {
             result = convert_map_file(jobs[job].map, jobs[job].csv, options,
                                       shape_for(jobs[job].map, split));
