@@ -486,7 +486,7 @@ TEST(Faults, ClosedStandardOutputEndsTheRunQuietly)
     TempDir dir;
     write_mod(dir.path());
     ProcessLimits limits;
-    limits.stdout_read_bytes = 0;
+    limits.stdout_unread = true;
     for (const auto& closed_case :
          {ClosedOutputCase{"pattern run replacing old CSVs", {"*.map", "all"}, true},
           ClosedOutputCase{"pattern run without old CSVs", {"*.map", "all"}, false},

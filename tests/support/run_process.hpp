@@ -1,7 +1,6 @@
 // Runs the facetab executable as a user would and captures what it did.
 #pragma once
 
-#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -35,10 +34,10 @@ struct ProcessLimits {
     // POSIX only: RLIMIT_CORE in bytes (0: a signal that dumps core leaves
     // no core file).
     std::optional<long long> core_size = std::nullopt;
-    // POSIX only: standard output is a pipe whose reader reads this many
-    // bytes (fewer if the process ends first) and then closes its end, as
-    // `| head -c N` does; `out` is what it read.
-    std::optional<std::size_t> stdout_read_bytes = std::nullopt;
+    // POSIX only: standard output is a pipe that no one reads, its read end
+    // closed before the program starts (as `| head -c 0` leaves it), so
+    // that every write to it fails with EPIPE, or SIGPIPE.
+    bool stdout_unread = false;
 };
 
 // Runs `program` with `args` in `cwd`, with no standard input.
@@ -64,8 +63,6 @@ private:
     int pid_ = -1;
     std::FILE* out_ = nullptr;
     std::FILE* err_ = nullptr;
-    int out_pipe_ = -1;  // the read end, with stdout_read_bytes
-    std::size_t out_pipe_bytes_ = 0;
 };
 #endif
 

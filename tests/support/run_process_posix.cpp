@@ -6,7 +6,6 @@
 
 #include <signal.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <stdexcept>
@@ -122,12 +121,10 @@ StartedProcess::StartedProcess(const std::string& program,
     }
     int out_fd = ::fileno(out_);
     int pipe_ends[2] = {-1, -1};
-    if (limits.stdout_read_bytes) {
+    if (limits.stdout_unread) {
         if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
             throw std::runtime_error("cannot create a pipe");
         }
-        out_pipe_ = pipe_ends[0];
-        out_pipe_bytes_ = *limits.stdout_read_bytes;
         out_fd = pipe_ends[1];
     }
     std::fflush(nullptr);
@@ -138,14 +135,11 @@ StartedProcess::StartedProcess(const std::string& program,
     if (pid_ == 0) {
         exec_child(program, argv, cwd, out_fd, ::fileno(err_), limits);
     }
-    if (pipe_ends[1] >= 0) {
-        ::close(pipe_ends[1]);
-    }
-    if (out_pipe_ >= 0 && out_pipe_bytes_ == 0) {
+    if (limits.stdout_unread) {
         // No reader from the start: the child's copy of the read end goes
         // when it execs.
-        ::close(out_pipe_);
-        out_pipe_ = -1;
+        ::close(pipe_ends[0]);
+        ::close(pipe_ends[1]);
     }
 }
 
@@ -161,30 +155,12 @@ void StartedProcess::send(int signal_number) { ::kill(pid_, signal_number); }
 
 ProcessResult StartedProcess::wait()
 {
-    std::string piped;
-    const bool out_piped = out_pipe_ >= 0;
-    if (out_piped) {
-        char block[4096];
-        while (piped.size() < out_pipe_bytes_) {
-            const auto wanted = std::min(sizeof block, out_pipe_bytes_ - piped.size());
-            const ssize_t count = ::read(out_pipe_, block, wanted);
-            if (count <= 0) {
-                break;
-            }
-            piped.append(block, static_cast<std::size_t>(count));
-        }
-        ::close(out_pipe_);
-        out_pipe_ = -1;
-    }
     int wait_status = 0;
     while (::waitpid(pid_, &wait_status, 0) < 0) {
     }
     pid_ = -1;
     ProcessResult result = result_of(wait_status, out_, err_);
     out_ = err_ = nullptr;
-    if (out_piped) {
-        result.out = std::move(piped);
-    }
     return result;
 }
 
