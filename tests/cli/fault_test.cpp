@@ -406,12 +406,12 @@ void PrintTo(const SignalCase& signal_case, std::ostream* out)
 
 class InterruptedPatternRun : public ::testing::TestWithParam<SignalCase> {};
 
-// A signal at any moment of a pattern run leaves no temporary name: the
-// signals the tool catches remove what it has named, and a new CSV is
-// named only when complete, by its own name. Only SIGKILL, while old CSVs
-// are replaced, can leave a temporary name: at most one per map in
-// flight, each a complete CSV. Each case is tried at several moments of
-// the run.
+// A signal at any moment of a pattern run, sent three times, leaves no
+// temporary name: the signals the tool catches remove what it has named,
+// and a new CSV is named only when complete, by its own name. Only
+// SIGKILL, while old CSVs are replaced, can leave a temporary name: at
+// most one per map in flight, each a complete CSV. Each case is tried at
+// several moments of the run.
 TEST_P(InterruptedPatternRun, LeavesNoTemporaryName)
 {
 #ifdef _WIN32
@@ -434,7 +434,11 @@ TEST_P(InterruptedPatternRun, LeavesNoTemporaryName)
         reset_csvs(dir.path(), signal_case.old_csvs);
         StartedProcess process(FACETAB_EXE, {"*.map"}, dir.path(), limits);
         std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
-        process.send(signal_number);
+        // Again and again, as an impatient user or a supervisor may send
+        // it: the repeats must not cut the first one's cleanup short.
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            process.send(signal_number);
+        }
         const ProcessResult result = process.wait();
         if (result.signal == signal_number) {
             ++ended_by_signal;
