@@ -45,9 +45,10 @@ bool commit_pending_file(PendingFile& pending, const std::string& target,
 void discard_pending_file(PendingFile& pending) noexcept;
 
 // Removes every temporary file still pending, with async-signal-safe calls
-// only: for a signal or console handler, as the process ends. Where files
-// are named in naming steps (pending_file.hpp: POSIX), it first stops new
-// ones and waits for those under way, so that no name outlives it.
+// only: for a signal or console handler, as the process ends. On POSIX
+// systems, which name files in naming steps (pending_file.hpp), it first
+// stops new ones and waits for those under way, so that no name outlives
+// it.
 void remove_pending_files() noexcept;
 
 }  // namespace facetab
