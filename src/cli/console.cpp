@@ -9,6 +9,13 @@ namespace {
 
 int first_error = 0;
 
+void keep_first(int reason) noexcept
+{
+    if (first_error == 0) {
+        first_error = reason != 0 ? reason : EIO;
+    }
+}
+
 }  // namespace
 
 void unbuffer_error_stream() noexcept { std::setvbuf(stderr, nullptr, _IONBF, 0); }
@@ -16,10 +23,21 @@ void unbuffer_error_stream() noexcept { std::setvbuf(stderr, nullptr, _IONBF, 0)
 void flush_standard_output() noexcept
 {
     errno = 0;
-    if ((std::fflush(stdout) != 0 || std::ferror(stdout) != 0) && first_error == 0) {
-        first_error = errno != 0 ? errno : EIO;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        keep_first(errno);
     }
 }
+
+// The error indicator is new only when the print that was just made set
+// it, so errno still holds its reason.
+void check_standard_output() noexcept
+{
+    if (first_error == 0 && std::ferror(stdout) != 0) {
+        keep_first(errno);
+    }
+}
+
+bool standard_output_closed() noexcept { return first_error == EPIPE; }
 
 int standard_output_error() noexcept
 {

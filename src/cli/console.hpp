@@ -2,7 +2,10 @@
 // the error stream, so that the two read in the order they were made, and
 // checked, so that a message that never arrived is not taken for one that
 // did. The error stream is unbuffered on every platform, so that each of
-// its lines leaves before the next line of standard output.
+// its lines leaves before the next line of standard output. A standard
+// output that no one reads any more (EPIPE: the reader of a pipe has gone,
+// as `| head` does) ends the run quietly: nothing more is started or
+// printed, and the status is 1.
 #pragma once
 
 namespace facetab {
@@ -16,6 +19,12 @@ void unbuffer_error_stream() noexcept;
 
 // Flushes standard output; a failure is kept for standard_output_error.
 void flush_standard_output() noexcept;
+
+// After a print to standard output: keeps the reason when it failed.
+void check_standard_output() noexcept;
+
+// True once a write to standard output found that no one reads it.
+bool standard_output_closed() noexcept;
 
 // Flushes standard output a last time and returns the system's reason for
 // the first write to it that failed, or 0 when none did.

@@ -32,6 +32,9 @@ void print_notes(const FaceCounts& faces)
         return;
     }
     flush_standard_output();
+    if (standard_output_closed()) {
+        return;
+    }
     print_note(faces.passed_over,
                "Note: 1 face was not converted (Valve 220 form, no trailing integers, "
                "or no brush marker); add the word all to convert it.\n",
@@ -49,17 +52,23 @@ void print_notes(const FaceCounts& faces)
 void announce_file(const std::string& path)
 {
     std::printf("Processing: %s\n", path.c_str());
+    check_standard_output();
 }
 
 bool report_file(const std::string& csv, const ConvertResult& result)
 {
     if (!result) {
         flush_standard_output();
-        std::fputs((result.message() + '\n').c_str(), stderr);
+        if (!standard_output_closed()) {
+            std::fputs((result.message() + '\n').c_str(), stderr);
+        }
         return false;
     }
-    std::printf("File processing complete. Output saved to: %s\n", csv.c_str());
-    print_notes(result.faces);
+    if (!standard_output_closed()) {
+        std::printf("File processing complete. Output saved to: %s\n", csv.c_str());
+        check_standard_output();
+        print_notes(result.faces);
+    }
     return true;
 }
 

@@ -11,8 +11,9 @@ namespace facetab {
 void announce_file(const std::string& path);
 
 // How the conversion into `csv` went: the completion message and the notes
-// on faces passed over, or what went wrong on the error stream. True when
-// the file was converted.
+// on faces passed over, or what went wrong on the error stream; nothing
+// once standard output is closed (console.hpp). True when the file was
+// converted.
 bool report_file(const std::string& csv, const ConvertResult& result);
 
 // Announce one input, derive its CSV name, convert it and report how it

@@ -7,12 +7,28 @@ namespace facetab {
 
 namespace {
 
+// The signals that end the process after its temporary files are removed.
+constexpr int ending_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// SIG_DFL or SIG_IGN; async-signal-safe.
+void set_plain_action(int signal_number, void (*plain)(int)) noexcept
+{
+    struct sigaction action {};
+    action.sa_handler = plain;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal_number, &action, nullptr);
+}
+
 // Only async-signal-safe work: unlink the files, then raise the signal
-// again. SA_RESETHAND has put back the default action, which takes the
-// process down once the handler returns.
+// again with its default action, which takes the process down once the
+// handler returns (the signal waits until then). The handler stays in
+// place until the files are gone, so that the same signal sent again in
+// the meantime does not end the process half way: another thread takes
+// it and does the same.
 extern "C" void remove_and_reraise(int signal_number)
 {
     remove_pending_files();
+    set_plain_action(signal_number, SIG_DFL);
     ::raise(signal_number);
 }
 
@@ -22,9 +38,13 @@ void prepare_for_interrupts() noexcept
 {
     struct sigaction action {};
     action.sa_handler = remove_and_reraise;
-    action.sa_flags = static_cast<int>(SA_RESETHAND);
+    // One handler at a time on a thread: another of these signals waits
+    // for it, or is taken by another thread, whose handler does the same.
     sigemptyset(&action.sa_mask);
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal_number : ending_signals) {
+        sigaddset(&action.sa_mask, signal_number);
+    }
+    for (const int signal_number : ending_signals) {
         struct sigaction previous {};
         // A signal the caller ignores stays ignored (nohup).
         if (::sigaction(signal_number, nullptr, &previous) == 0 &&
@@ -32,10 +52,8 @@ void prepare_for_interrupts() noexcept
             ::sigaction(signal_number, &action, nullptr);
         }
     }
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGXFSZ, &ignore, nullptr);
+    set_plain_action(SIGXFSZ, SIG_IGN);
+    set_plain_action(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace facetab

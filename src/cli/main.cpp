@@ -26,10 +26,14 @@ namespace {
 
 // What was printed must have arrived: standard output is flushed and
 // checked at the end, as the standard tools do, and a failure is an error
-// whatever the conversions did.
+// whatever the conversions did. When no one reads standard output any
+// more, there is no one to tell: status 1, quietly.
 int checked_exit(int status)
 {
     if (const int reason = facetab::standard_output_error()) {
+        if (facetab::standard_output_closed()) {
+            return 1;
+        }
         std::fprintf(stderr, "Error writing standard output: %s\n",
                      std::strerror(reason));
         return 1;

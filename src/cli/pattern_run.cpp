@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console.hpp"
 #include "directory_search.hpp"
 #include "file_run.hpp"
 #include "map_batch.hpp"
@@ -35,18 +36,27 @@ int run_pattern(std::string_view pattern, const RunOptions& options)
     // files are, each split across threads of its own where that pays.
     const auto threads =
         static_cast<unsigned>(std::min<std::size_t>(usable_cpus(), jobs.size()));
+    // A standard output that no one reads any more ends the run: no other
+    // map is started, and nothing more is printed.
     bool all_converted = true;
     if (threads < 2) {
         for (const auto& path : matches.files) {
+            if (standard_output_closed()) {
+                break;
+            }
             all_converted = run_file(path, options) && all_converted;
         }
     } else {
         BatchReport report;
+        report.keep_going = [] { return !standard_output_closed(); };
         report.next = [&](std::size_t job) { announce_file(jobs[job].map); };
         report.done = [&](std::size_t job, const ConvertResult& result) {
             all_converted = report_file(jobs[job].csv, result) && all_converted;
         };
         convert_map_files(jobs, options.convert, threads, report);
+    }
+    if (standard_output_closed()) {
+        return 1;
     }
     std::puts("All files processed.");
     return all_converted ? 0 : 1;

@@ -1,6 +1,7 @@
 #include "map_batch.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -37,6 +38,11 @@ StreamShape shape_for(const std::string& path, const StreamShape& split)
     return shape;
 }
 
+bool keep_going(const BatchReport& report)
+{
+    return !report.keep_going || report.keep_going();
+}
+
 void convert_one_after_another(const std::vector<MapJob>& jobs,
                                const ConvertOptions& options,
                                const BatchReport& report)
@@ -44,6 +50,9 @@ void convert_one_after_another(const std::vector<MapJob>& jobs,
     StreamShape whole;
     whole.workers = 0;
     for (std::size_t job = 0; job < jobs.size(); ++job) {
+        if (!keep_going(report)) {
+            return;
+        }
         report.next(job);
         report.done(job,
                     convert_map_file(jobs[job].map, jobs[job].csv, options, whole));
@@ -156,6 +165,13 @@ public:
             convert_from(*here);
         }
         for (std::size_t job = 0; job < jobs_.size(); ++job) {
+            if (!keep_going(report)) {
+                // Start no more maps; the ones in flight end as they are.
+                lock.lock();
+                ended_ = true;
+                finished_one_.wait(lock, [&] { return in_flight_ == 0; });
+                return;
+            }
             report.next(job);
             lock.lock();
             finished_one_.wait(lock, [&] { return results_[job].has_value(); });
@@ -172,6 +188,13 @@ private:
     void convert_from(std::size_t job)
     {
         for (std::optional<std::size_t> next = job; next;) {
+            if (ended_) {
+                // Posted before the run was ended: not started, not reported.
+                const std::lock_guard<std::mutex> lock(mutex_);
+                --in_flight_;
+                finished_one_.notify_all();
+                return;
+            }
             ConvertResult result;
             try {
                 result = convert_map_file(jobs_[*next].map, jobs_[*next].csv, options_,
@@ -228,7 +251,7 @@ private:
     std::optional<std::size_t> start_ready(std::unique_lock<std::mutex>& lock)
     {
         for (;;) {
-            if (ready_.empty() || in_flight_ >= limit_) {
+            if (ended_ || ready_.empty() || in_flight_ >= limit_) {
                 lock.unlock();
                 return std::nullopt;
             }
@@ -278,6 +301,9 @@ private:
     std::uint64_t starts_ = 0;
     unsigned in_flight_ = 0;
     unsigned limit_ = 1;  // maps in flight at most
+    // keep_going said no: no more maps start. Set under mutex_, read
+    // without it by a job about to start.
+    std::atomic<bool> ended_{false};
     StreamShape split_;
     // Last, so that it is gone, its threads stopped, before any of what
     // its jobs use is.

@@ -39,6 +39,11 @@ struct MapJob {
 struct BatchReport {
     std::function<void(std::size_t job)> next;
     std::function<void(std::size_t job, const ConvertResult& result)> done;
+    // Asked before each map is next in line, when set. False ends the run:
+    // no map that has not started is started, the maps in flight end as
+    // they would (their CSVs committed or discarded) and are not reported,
+    // and convert_map_files returns once they have.
+    std::function<bool()> keep_going;
 };
 
 // Converts each job's map into its CSV on `threads` threads. With fewer

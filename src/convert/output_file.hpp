@@ -20,6 +20,8 @@ struct PendingFile {
 // the system allows it (Linux, O_TMPFILE), so that nothing is left behind
 // whatever ends the process; else under an unpredictable temporary name,
 // created exclusively, which an interrupt removes (remove_pending_files).
+// Each named file holds a slot of the cleanup table, waiting for one
+// while they are all taken.
 bool open_pending_file(const std::string& target, PendingFile& pending,
                        std::error_code& error);
 
@@ -32,7 +34,10 @@ bool start_storing(std::FILE* file, std::error_code& error) noexcept;
 
 // For a file flushed and checked by the caller: takes over the permission
 // bits of a file at `target`, closes it and gives it the name `target`,
-// replacing that file in one step.
+// replacing that file in one step. An unnamed file that no file stands in
+// the way of is linked to `target` directly; one that replaces a file is
+// linked to a temporary name first, listed for the handlers before it
+// exists, and renamed over `target`.
 bool commit_pending_file(PendingFile& pending, const std::string& target,
                          std::error_code& error);
 
@@ -40,9 +45,11 @@ bool commit_pending_file(PendingFile& pending, const std::string& target,
 void discard_pending_file(PendingFile& pending) noexcept;
 
 // Removes every temporary file still pending, with async-signal-safe calls
-// only: for a signal or console handler. On Windows it also keeps the other
-// threads from creating or committing a file from then on, for a console
-// handler that ends the process next.
+// only: for a signal or console handler, as the process ends. On POSIX
+// systems, which name files in naming steps (pending_file.hpp), it first
+// stops new ones and waits for those under way, so that no name outlives
+// it. On Windows it keeps the other threads from creating or committing a
+// file from then on, for a console handler that ends the process next.
 void remove_pending_files() noexcept;
 
 }  // namespace facetab

@@ -1,5 +1,8 @@
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -46,23 +49,84 @@ int open_unnamed(const std::string& target) noexcept
 #endif
 }
 
-// A new file under a fresh temporary name beside the target.
-int open_named(const std::string& target, std::string& path, std::error_code& error)
+// The process is ending (a handler is removing the temporary files, and
+// the signal then takes the process down): nothing more is named or
+// reported from this thread.
+[[noreturn]] void wait_for_the_end() noexcept
 {
+    for (;;) {
+        ::pause();
+    }
+}
+
+// A naming step (pending_file.hpp) with every signal blocked on this
+// thread, so that no handler runs in the middle of it here: it would wait
+// for the step forever. A handler on another thread waits for it instead.
+class NamingStep {
+public:
+    NamingStep() noexcept
+    {
+        sigset_t all;
+        ::sigfillset(&all);
+        ::pthread_sigmask(SIG_BLOCK, &all, &previous_);
+        if (!begin_naming()) {
+            ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+            wait_for_the_end();
+        }
+    }
+    ~NamingStep()
+    {
+        end_naming();
+        ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+    }
+    NamingStep(const NamingStep&) = delete;
+    NamingStep& operator=(const NamingStep&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
+// Gives a file a fresh temporary name beside the target with `make_name`
+// (which returns 0, or an errno value), listing the name in `slot` first,
+// in one naming step: there is no moment at which the name exists and a
+// handler would not remove it. On failure the slot lists nothing, since a
+// name that was taken may be someone else's file.
+template <typename MakeName>
+bool name_listed(int slot, const std::string& target, std::string& path,
+                 std::error_code& error, const MakeName& make_name)
+{
+    const NamingStep step;
     for (int attempt = 0; attempt < name_attempts; ++attempt) {
         path = temporary_name(target);
-        const int fd =
-            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            return fd;
+        if (!list_for_cleanup(slot, path)) {
+            error = std::make_error_code(std::errc::filename_too_long);
+            break;
         }
-        error = last_error();
-        if (errno != EEXIST) {
+        const int failure = make_name(path);
+        if (failure == 0) {
+            return true;
+        }
+        error = {failure, std::generic_category()};
+        if (failure != EEXIST) {
             break;
         }
     }
+    list_for_cleanup(slot, std::string());
     path.clear();
-    return -1;
+    return false;
+}
+
+// A new file under a fresh temporary name beside the target, listed in
+// `slot` for the handlers.
+int open_named(const std::string& target, int slot, std::string& path,
+               std::error_code& error)
+{
+    int fd = -1;
+    name_listed(slot, target, path, error, [&](const std::string& name) {
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        return fd >= 0 ? 0 : errno;
+    });
+    return fd;
 }
 
 // The new file takes over the permission bits of the one it replaces.
@@ -95,24 +159,17 @@ int hold_replaced(const std::string& target) noexcept
 #endif
 }
 
-// Gives the unnamed file behind `fd` a fresh temporary name.
-bool link_unnamed(int fd, const std::string& target, std::string& path,
-                  std::error_code& error)
+std::string self_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Links the unnamed file behind `fd` to `name`: 0, or an errno value
+// (EEXIST when something has that name).
+int link_to(int fd, const std::string& name)
 {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    for (int attempt = 0; attempt < name_attempts; ++attempt) {
-        path = temporary_name(target);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(),
-                     AT_SYMLINK_FOLLOW) == 0) {
-            return true;
-        }
-        error = last_error();
-        if (errno != EEXIST) {
-            break;
-        }
-    }
-    path.clear();
-    return false;
+    const std::string self = self_path(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(),
+                    AT_SYMLINK_FOLLOW) == 0
+               ? 0
+               : errno;
 }
 
 }  // namespace
@@ -123,11 +180,12 @@ bool open_pending_file(const std::string& target, PendingFile& pending,
     pending = PendingFile{};
     int fd = open_unnamed(target);
     if (fd < 0) {
-        fd = open_named(target, pending.path, error);
+        pending.cleanup_slot = reserve_cleanup_slot();
+        fd = open_named(target, pending.cleanup_slot, pending.path, error);
         if (fd < 0) {
+            discard_pending_file(pending);
             return false;
         }
-        pending.cleanup_slot = remember_for_cleanup(pending.path);
     }
     pending.file = ::fdopen(fd, "wb");
     if (pending.file == nullptr) {
@@ -157,14 +215,33 @@ bool commit_pending_file(PendingFile& pending, const std::string& target,
                          std::error_code& error)
 {
     const int fd = ::fileno(pending.file);
+    if (pending.path.empty()) {
+        // Unnamed, and nothing has the target's name yet: the file takes it
+        // at once, and no other name ever shows.
+        const int failure = link_to(fd, target);
+        if (failure == 0) {
+            const bool closed = std::fclose(pending.file) == 0;
+            pending.file = nullptr;
+            if (!closed) {
+                error = last_error();
+                ::unlink(target.c_str());  // what did not close is not a CSV
+                return false;
+            }
+            return true;
+        }
+        if (failure != EEXIST) {
+            error = {failure, std::generic_category()};
+            discard_pending_file(pending);
+            return false;
+        }
+    }
     bool ok = keep_permissions(fd, target, error);
     if (ok && pending.path.empty()) {
-        // Named only now that it is complete, and only for the moment
-        // before it replaces the target.
-        ok = link_unnamed(fd, target, pending.path, error);
-        if (ok) {
-            pending.cleanup_slot = remember_for_cleanup(pending.path);
-        }
+        // An old CSV is replaced: named only for the moment before the
+        // rename, and listed for the handlers before it has the name.
+        pending.cleanup_slot = reserve_cleanup_slot();
+        ok = name_listed(pending.cleanup_slot, target, pending.path, error,
+                         [fd](const std::string& name) { return link_to(fd, name); });
     }
     const bool closed = std::fclose(pending.file) == 0;
     pending.file = nullptr;
@@ -174,6 +251,8 @@ bool commit_pending_file(PendingFile& pending, const std::string& target,
     }
     if (ok) {
         const int replaced = hold_replaced(target);
+        // A handler may remove the name from here on; the rename then
+        // fails, and the old CSV stays.
         if (std::rename(pending.path.c_str(), target.c_str()) != 0) {
             error = last_error();
             ok = false;
@@ -183,6 +262,9 @@ bool commit_pending_file(PendingFile& pending, const std::string& target,
         }
     }
     if (!ok) {
+        if (naming_stopped()) {
+            wait_for_the_end();  // the failure is the handler's doing
+        }
         discard_pending_file(pending);
         return false;
     }
@@ -206,6 +288,11 @@ void discard_pending_file(PendingFile& pending) noexcept
 
 void remove_pending_files() noexcept
 {
+    stop_naming();
+    while (naming_under_way()) {
+        const timespec moment{0, 100000};
+        ::nanosleep(&moment, nullptr);
+    }
     for (std::size_t slot = 0; slot < cleanup_slots; ++slot) {
         if (const char* path = cleanup_path(slot)) {
             ::unlink(path);

@@ -1,6 +1,7 @@
 #include "pending_file.hpp"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -11,12 +12,19 @@ namespace facetab {
 namespace {
 
 struct CleanupSlot {
-    std::atomic<bool> used{false};
+    bool taken = false;               // reserved by a file; under cleanup_mutex
+    std::atomic<bool> listed{false};  // `path` names the file; read by handlers
     char path[cleanup_path_limit] = {};
 };
 CleanupSlot cleanup_table[cleanup_slots];
-std::mutex cleanup_mutex;  // between threads that enter and take out files
+std::mutex cleanup_mutex;  // between threads that take and give back slots
+std::condition_variable slot_given_back;
 static_assert(std::atomic<bool>::is_always_lock_free, "read in signal handlers");
+
+// Naming steps under way, and whether a handler has stopped new ones.
+std::atomic<int> naming_steps{0};
+std::atomic<bool> naming_stop{false};
+static_assert(std::atomic<int>::is_always_lock_free, "read in signal handlers");
 
 }  // namespace
 
@@ -36,22 +44,44 @@ std::string temporary_name(const std::string& target)
     return name;
 }
 
+int reserve_cleanup_slot() noexcept
+{
+    std::unique_lock<std::mutex> lock(cleanup_mutex);
+    for (;;) {
+        for (std::size_t slot = 0; slot < cleanup_slots; ++slot) {
+            if (!cleanup_table[slot].taken) {
+                cleanup_table[slot].taken = true;
+                return static_cast<int>(slot);
+            }
+        }
+        slot_given_back.wait(lock);
+    }
+}
+
+bool list_for_cleanup(int slot, const std::string& path) noexcept
+{
+    if (slot < 0 || static_cast<std::size_t>(slot) >= cleanup_slots) {
+        return false;
+    }
+    CleanupSlot& entry = cleanup_table[slot];
+    entry.listed.store(false, std::memory_order_release);
+    if (path.empty() || path.size() >= cleanup_path_limit) {
+        return path.empty();
+    }
+    // The path is complete before a handler can see the slot listed.
+    std::memcpy(entry.path, path.c_str(), path.size() + 1);
+    entry.listed.store(true, std::memory_order_release);
+    return true;
+}
+
 int remember_for_cleanup(const std::string& path) noexcept
 {
     if (path.size() >= cleanup_path_limit) {
         return -1;
     }
-    const std::lock_guard<std::mutex> lock(cleanup_mutex);
-    for (std::size_t slot = 0; slot < cleanup_slots; ++slot) {
-        CleanupSlot& entry = cleanup_table[slot];
-        if (!entry.used.load(std::memory_order_relaxed)) {
-            // The path is complete before a handler can see the slot in use.
-            std::memcpy(entry.path, path.c_str(), path.size() + 1);
-            entry.used.store(true, std::memory_order_release);
-            return static_cast<int>(slot);
-        }
-    }
-    return -1;
+    const int slot = reserve_cleanup_slot();
+    list_for_cleanup(slot, path);
+    return slot;
 }
 
 void forget_for_cleanup(int slot) noexcept
@@ -59,8 +89,12 @@ void forget_for_cleanup(int slot) noexcept
     if (slot < 0 || static_cast<std::size_t>(slot) >= cleanup_slots) {
         return;
     }
-    const std::lock_guard<std::mutex> lock(cleanup_mutex);
-    cleanup_table[slot].used.store(false, std::memory_order_release);
+    {
+        const std::lock_guard<std::mutex> lock(cleanup_mutex);
+        cleanup_table[slot].listed.store(false, std::memory_order_release);
+        cleanup_table[slot].taken = false;
+    }
+    slot_given_back.notify_one();
 }
 
 const char* cleanup_path(std::size_t slot) noexcept
@@ -69,7 +103,28 @@ const char* cleanup_path(std::size_t slot) noexcept
         return nullptr;
     }
     const CleanupSlot& entry = cleanup_table[slot];
-    return entry.used.load(std::memory_order_acquire) ? entry.path : nullptr;
+    return entry.listed.load(std::memory_order_acquire) ? entry.path : nullptr;
 }
+
+// Sequentially consistent, the pair of a step's count and the handler's
+// stop: either the step sees the stop, or the handler sees the step and
+// waits for it.
+bool begin_naming() noexcept
+{
+    naming_steps.fetch_add(1);
+    if (naming_stop.load()) {
+        naming_steps.fetch_sub(1);
+        return false;
+    }
+    return true;
+}
+
+void end_naming() noexcept { naming_steps.fetch_sub(1); }
+
+void stop_naming() noexcept { naming_stop.store(true); }
+
+bool naming_under_way() noexcept { return naming_steps.load() != 0; }
+
+bool naming_stopped() noexcept { return naming_stop.load(); }
 
 }  // namespace facetab

@@ -4,10 +4,14 @@
 // CSV, and a failed run must leave no partial CSV and keep an old one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "csv_properties.hpp"
@@ -388,6 +392,212 @@ TEST(Faults, LongestCsvNameStillWorks)
 }
 
 #endif  // !_WIN32
+
+#ifndef _WIN32
+
+// A mod of many small maps (about 10 KB each), as a pattern run meets
+// them: enough maps for a run to be in the middle of one when a signal or
+// a closed standard output ends it.
+constexpr int mod_maps = 600;
+constexpr int mod_brushes = 125;
+
+std::string mod_map_name(int index)
+{
+    std::string digits = std::to_string(index);
+    return "m" + std::string(3 - std::min<std::size_t>(3, digits.size()), '0') +
+           digits + ".map";
+}
+
+std::string mod_map()
+{
+    std::string map;
+    for (int i = 0; i < mod_brushes; ++i) {
+        map += marked_brush(i, face_line("base/floor", 0, 4));
+    }
+    return map;
+}
+
+// What converting a map of the mod gives, with or without `all`.
+std::string mod_csv()
+{
+    std::string csv = "classname,brush,texture,surf,content" + std::string(newline);
+    for (int i = 0; i < mod_brushes; ++i) {
+        csv += "worldspawn," + std::to_string(i) + ",base/floor,Sky,0" +
+               std::string(newline);
+    }
+    return csv;
+}
+
+const std::string old_csv = "old\n";
+
+void write_mod(const fs::path& dir)
+{
+    const std::string map = mod_map();
+    for (int i = 0; i < mod_maps; ++i) {
+        write_file(dir / mod_map_name(i), map);
+    }
+}
+
+// Puts the CSVs back as they were before a run: an old one beside every
+// map, or none, and no temporary file.
+void reset_csvs(const fs::path& dir, bool old_csvs)
+{
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().extension() != ".map") {
+            fs::remove(entry.path());
+        }
+    }
+    for (int i = 0; old_csvs && i < mod_maps; ++i) {
+        write_file((dir / mod_map_name(i)).replace_extension(".csv"), old_csv);
+    }
+}
+
+bool is_temporary_name(const fs::path& path)
+{
+    return path.filename().string().rfind(".facetab-", 0) == 0;
+}
+
+// After a run that was ended part way: every CSV is the old one or a
+// complete conversion, and nothing else is there but the maps and the
+// temporary names, which it returns.
+std::vector<fs::path> check_after_ended_run(const fs::path& dir, bool old_csvs)
+{
+    const std::string complete = mod_csv();
+    std::vector<fs::path> temporary;
+    int maps = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        const fs::path& path = entry.path();
+        if (is_temporary_name(path)) {
+            temporary.push_back(path);
+        } else if (path.extension() == ".map") {
+            ++maps;
+        } else if (path.extension() == ".csv") {
+            const std::string csv = read_file(path);
+            EXPECT_TRUE(csv == complete || (old_csvs && csv == old_csv))
+                << path.filename() << " holds " << csv.size() << " bytes";
+        } else {
+            ADD_FAILURE() << "left behind: " << path.filename();
+        }
+    }
+    EXPECT_EQ(mod_maps, maps);
+    return temporary;
+}
+
+#endif  // !_WIN32
+
+struct SignalCase {
+    const char* name;
+    bool old_csvs;  // an old CSV beside every map, to be replaced
+};
+
+void PrintTo(const SignalCase& signal_case, std::ostream* out)
+{
+    *out << signal_case.name
+         << (signal_case.old_csvs ? ", old CSVs" : ", no old CSVs");
+}
+
+class InterruptedPatternRun : public ::testing::TestWithParam<SignalCase> {};
+
+// A signal at any moment of a pattern run, sent three times, leaves no
+// temporary name: the signals the tool catches remove what it has named,
+// and a new CSV is named only when complete, by its own name. Only
+// SIGKILL, while old CSVs are replaced, can leave a temporary name: at
+// most one per map in flight, each a complete CSV. Each case is tried at
+// several moments of the run.
+TEST_P(InterruptedPatternRun, LeavesNoTemporaryName)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "POSIX signals; Windows ends a run by console events";
+#else
+    const SignalCase& signal_case = GetParam();
+    const std::string name = signal_case.name;
+    const int signal_number = name == "SIGINT"    ? SIGINT
+                              : name == "SIGTERM" ? SIGTERM
+                              : name == "SIGHUP"  ? SIGHUP
+                              : name == "SIGQUIT" ? SIGQUIT
+                                                  : SIGKILL;
+    TempDir dir;
+    write_mod(dir.path());
+    ProcessLimits limits;
+    limits.core_size = 0;  // SIGQUIT would leave a core file
+    int ended_by_signal = 0;
+    for (const int delay_ms : {2, 5, 10, 20, 30, 45, 60, 80}) {
+        SCOPED_TRACE("signal after " + std::to_string(delay_ms) + " ms");
+        reset_csvs(dir.path(), signal_case.old_csvs);
+        StartedProcess process(FACETAB_EXE, {"*.map"}, dir.path(), limits);
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+        // Again and again, as an impatient user or a supervisor may send
+        // it: the repeats must not cut the first one's cleanup short.
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            process.send(signal_number);
+        }
+        const ProcessResult result = process.wait();
+        if (result.signal == signal_number) {
+            ++ended_by_signal;
+        } else {
+            EXPECT_EQ(0, result.status) << result.err;  // done before the signal
+        }
+        const auto temporary = check_after_ended_run(dir.path(), signal_case.old_csvs);
+        if (signal_number == SIGKILL && signal_case.old_csvs) {
+            EXPECT_LE(temporary.size(),
+                      std::max(1u, std::thread::hardware_concurrency()));
+            for (const auto& path : temporary) {
+                EXPECT_EQ(mod_csv(), read_file(path)) << path.filename();
+            }
+        } else {
+            EXPECT_TRUE(temporary.empty())
+                << temporary.size() << " temporary names, such as "
+                << temporary.front().filename();
+        }
+    }
+    EXPECT_GT(ended_by_signal, 0) << "every run was over before its signal";
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, InterruptedPatternRun,
+    ::testing::Values(SignalCase{"SIGINT", true}, SignalCase{"SIGINT", false},
+                      SignalCase{"SIGTERM", true}, SignalCase{"SIGTERM", false},
+                      SignalCase{"SIGHUP", true}, SignalCase{"SIGHUP", false},
+                      SignalCase{"SIGQUIT", true}, SignalCase{"SIGQUIT", false},
+                      SignalCase{"SIGKILL", true}, SignalCase{"SIGKILL", false}),
+    [](const ::testing::TestParamInfo<SignalCase>& param_info) {
+        return std::string(param_info.param.name) +
+               (param_info.param.old_csvs ? "_ReplacingOldCsvs" : "_NoOldCsvs");
+    });
+
+// A standard output that no one reads (`facetab '*.map' all | head -c 0`)
+// ends the run: status 1, nothing on the error stream, no temporary file,
+// and every CSV there is complete, whether it replaced an old one or not.
+TEST(Faults, ClosedStandardOutputEndsTheRunQuietly)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "a pipe closed by its reader is set up with POSIX calls here";
+#else
+    struct ClosedOutputCase {
+        const char* name;
+        std::vector<std::string> args;
+        bool old_csvs;
+    };
+    TempDir dir;
+    write_mod(dir.path());
+    ProcessLimits limits;
+    limits.stdout_unread = true;
+    for (const auto& closed_case :
+         {ClosedOutputCase{"pattern run replacing old CSVs", {"*.map", "all"}, true},
+          ClosedOutputCase{"pattern run without old CSVs", {"*.map", "all"}, false},
+          ClosedOutputCase{"one map", {"m000.map", "all"}, false}}) {
+        SCOPED_TRACE(closed_case.name);
+        reset_csvs(dir.path(), closed_case.old_csvs);
+        const auto result = facetab_in(dir, closed_case.args, limits);
+        EXPECT_EQ(0, result.signal);
+        EXPECT_EQ(1, result.status);
+        EXPECT_EQ("", result.err);
+        EXPECT_TRUE(check_after_ended_run(dir.path(), closed_case.old_csvs).empty());
+    }
+    EXPECT_EQ(mod_csv(), read_file(dir / "m000.csv"));
+#endif
+}
 
 // A 100 MB line, as a face with a huge texture name inside a marked brush
 // and as plain junk with no newline at the end: read whole, no hang.

@@ -31,6 +31,13 @@ struct ProcessLimits {
     // The error stream goes where standard output goes (`out`), to see the
     // two streams' lines in the order they were written.
     bool one_stream = false;
+    // POSIX only: RLIMIT_CORE in bytes (0: a signal that dumps core leaves
+    // no core file).
+    std::optional<long long> core_size = std::nullopt;
+    // POSIX only: standard output is a pipe that no one reads, its read end
+    // closed before the program starts (as `| head -c 0` leaves it), so
+    // that every write to it fails with EPIPE, or SIGPIPE.
+    bool stdout_unread = false;
 };
 
 // Runs `program` with `args` in `cwd`, with no standard input.

@@ -54,6 +54,7 @@ std::string read_all(std::FILE* file)
     };
     set_limit(RLIMIT_FSIZE, limits.file_size);
     set_limit(RLIMIT_AS, limits.address_space);
+    set_limit(RLIMIT_CORE, limits.core_size);
 #if defined(__linux__)
     if (limits.cpus) {
         cpu_set_t own;
@@ -118,13 +119,27 @@ StartedProcess::StartedProcess(const std::string& program,
     if (out_ == nullptr || err_ == nullptr) {
         throw std::runtime_error("cannot create capture files");
     }
+    int out_fd = ::fileno(out_);
+    int pipe_ends[2] = {-1, -1};
+    if (limits.stdout_unread) {
+        if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
+            throw std::runtime_error("cannot create a pipe");
+        }
+        out_fd = pipe_ends[1];
+    }
     std::fflush(nullptr);
     pid_ = ::fork();
     if (pid_ < 0) {
         throw std::runtime_error("fork failed");
     }
     if (pid_ == 0) {
-        exec_child(program, argv, cwd, ::fileno(out_), ::fileno(err_), limits);
+        exec_child(program, argv, cwd, out_fd, ::fileno(err_), limits);
+    }
+    if (limits.stdout_unread) {
+        // No reader from the start: the child's copy of the read end goes
+        // when it execs.
+        ::close(pipe_ends[0]);
+        ::close(pipe_ends[1]);
     }
 }
 

@@ -172,6 +172,52 @@ TEST(MapBatch, JobsWhoseFilesMeetGiveWhatOneAfterAnotherGives)
                           alone.results[job].faces.passed_over);
             }
             EXPECT_TRUE(shared_files == alone_files);
+
+// A caller that says no more (keep_going) ends the run: nothing more is
+// announced or reported, the call returns once the maps in flight are
+// done, and every CSV there is complete; one after another, no map after
+// the last one reported is converted.
+TEST(MapBatch, KeepGoingFalseEndsTheRun)
+{
+    TempDir dir;
+    std::vector<MapJob> jobs;
+    std::vector<std::string> expected;
+    for (std::size_t m = 0; m < 40; ++m) {
+        const std::string map = facetab::testing::random_map(700 + m, 300);
+        const std::string path = (dir / ("m" + std::to_string(m) + ".map")).string();
+        facetab::testing::write_file(path, map);
+        jobs.push_back({path, (dir / ("m" + std::to_string(m) + ".csv")).string()});
+        expected.emplace_back();
+        facetab::convert_map_text(map, expected.back(), {}, facetab::native_newline);
+    }
+    for (const unsigned threads : {0U, 4U}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        for (const auto& job : jobs) {
+            std::filesystem::remove(job.csv);
+        }
+        std::string events;
+        std::size_t reported = 0;
+        facetab::BatchReport report;
+        report.next = [&](std::size_t job) {
+            events += "n" + std::to_string(job) + " ";
+        };
+        report.done = [&](std::size_t job, const ConvertResult&) {
+            events += "d" + std::to_string(job) + " ";
+            ++reported;
+        };
+        report.keep_going = [&] { return reported < 3; };
+        facetab::convert_map_files(jobs, {}, threads, report);
+        EXPECT_EQ("n0 d0 n1 d1 n2 d2 ", events);
+        std::size_t csvs = 0;
+        for (std::size_t job = 0; job < jobs.size(); ++job) {
+            if (std::filesystem::exists(jobs[job].csv)) {
+                ++csvs;
+                EXPECT_EQ(expected[job], facetab::testing::read_file(jobs[job].csv))
+                    << jobs[job].csv;
+            }
+        }
+        if (threads == 0) {
+            EXPECT_EQ(3U, csvs);
         }
     }
 }
