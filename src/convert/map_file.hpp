@@ -1,7 +1,7 @@
 // Converting one map file into one CSV file, and what became of it. The
-// CSV is written beside its target under a temporary name and moved over
-// it only when complete, so a failed conversion leaves no partial file
-// and destroys no existing one.
+// CSV is written beside its target where no one sees it by the target's
+// name (output_file.hpp) and takes that name only when complete, so a
+// failed conversion leaves no partial file and destroys no existing one.
 #pragma once
 
 #include <string>
