@@ -306,4 +306,24 @@ void check_layouts_agree(const std::vector<Record> (&layouts)[4])
     }
 }
 
+std::string text_before_nuls(std::string_view map)
+{
+    std::string text;
+    while (!map.empty()) {
+        const std::size_t newline = map.find('\n');
+        const bool ended = newline != std::string_view::npos;
+        std::string_view line = map.substr(0, newline);
+        if (ended && !line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        text.append(line.substr(0, line.find('\0')));
+        if (ended) {
+            text += "\r\n";
+        }
+        map.remove_prefix(ended ? newline + 1 : map.size());
+    }
+    return text;
+}
+
+
 }  // namespace facetab::fuzz

@@ -1,6 +1,7 @@
 // Properties every CSV the converter writes must have, checked by the
-// fuzz harnesses: RFC 4180 records, one field per header column, numbers
-// and flag columns in the forms the layouts promise.
+// fuzz harnesses and the tests: RFC 4180 records, one field per header
+// column, numbers and flag columns in the forms the layouts promise; and
+// the text a map holding NUL bytes must convert as.
 #pragma once
 
 #include <string>
@@ -32,5 +33,11 @@ void check_layouts_agree(const std::vector<Record> (&layouts)[4]);
 // Reports a broken property with the offending text and aborts, so that
 // libFuzzer saves the input.
 [[noreturn]] void fail(std::string_view what, std::string_view detail);
+
+// `map` as its lines are read: each line's text up to its first NUL byte.
+// Every line that has a line end gets CR LF, which a reader takes off as
+// it takes off LF, so that a carriage return that ends a text stays in it.
+// A map holding NUL bytes converts as this text does.
+std::string text_before_nuls(std::string_view map);
 
 }  // namespace facetab::fuzz

@@ -83,28 +83,6 @@ std::string convert_as_stream(std::string_view map,
     return csv;
 }
 
-// `map` with each line cut at its first NUL byte. A line that has a line
-// end gets CR LF, which the scanner takes off as it takes off LF, so that a
-// carriage return that ends a text stays in it.
-std::string text_before_nuls(std::string_view map)
-{
-    std::string text;
-    while (!map.empty()) {
-        const std::size_t newline = map.find('\n');
-        const bool ended = newline != std::string_view::npos;
-        std::string_view line = map.substr(0, newline);
-        if (ended && !line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        text.append(line.substr(0, line.find('\0')));
-        if (ended) {
-            text += "\r\n";
-        }
-        map.remove_prefix(ended ? newline + 1 : map.size());
-    }
-    return text;
-}
-
 // Every row without `all` is a row with it, in the same order, and the
 // count of faces passed over is exactly how many more rows `all` gives.
 void check_all_loses_nothing(const std::vector<Record>& without_all,
@@ -139,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t seed = size > 0 ? data[0] : 0;
     const bool shared_pool = size > 1 && (data[1] & 1) != 0;
     const bool holds_nul = map.find('\0') != std::string_view::npos;
-    const std::string text = holds_nul ? text_before_nuls(map) : std::string();
+    const std::string text = holds_nul ? facetab::fuzz::text_before_nuls(map)
+                                       : std::string();
 
     for (const bool all : {false, true}) {
         std::vector<Record> layouts[4];

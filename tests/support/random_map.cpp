@@ -268,23 +268,4 @@ std::string random_map(std::uint64_t seed, std::size_t lines)
     return map;
 }
 
-std::string text_before_nuls(std::string_view map)
-{
-    std::string text;
-    while (!map.empty()) {
-        const std::size_t newline = map.find('\n');
-        const bool ended = newline != std::string_view::npos;
-        std::string_view line = map.substr(0, newline);
-        if (ended && !line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
-        text.append(line.substr(0, line.find('\0')));
-        if (ended) {
-            text += "\r\n";
-        }
-        map.remove_prefix(ended ? newline + 1 : map.size());
-    }
-    return text;
-}
-
 }  // namespace facetab::testing

@@ -50,9 +50,4 @@ std::string random_other_form_face_line(Random& random);
 // NUL byte.
 std::string random_map(std::uint64_t seed, std::size_t lines);
 
-// `map` as its lines are read: each line's text up to its first NUL byte.
-// Every line that has a line end gets CR LF, which a reader takes off as
-// it takes off LF, so that a carriage return that ends a text stays in it.
-std::string text_before_nuls(std::string_view map);
-
 }  // namespace facetab::testing

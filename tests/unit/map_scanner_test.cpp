@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "csv_layouts.hpp"
+#include "csv_properties.hpp"
 #include "map_scanner.hpp"
 #include "map_stream.hpp"
 #include "random_map.hpp"
@@ -607,7 +608,7 @@ Readings read_every_way(std::string_view map, const facetab::ConvertOptions& opt
 // every layout and every way of reading it.
 void expect_read_as_text_before_nuls(const std::string& map)
 {
-    const std::string text = facetab::testing::text_before_nuls(map);
+    const std::string text = facetab::fuzz::text_before_nuls(map);
     for (const bool all : {false, true}) {
         for (const auto& layout : facetab::every_layout) {
             SCOPED_TRACE(std::string(layout.name) + (all ? " all" : ""));
