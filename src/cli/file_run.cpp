@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "console.hpp"
+#include "console_text.hpp"
 #include "map_file.hpp"
 #include "output_name.hpp"
 
@@ -48,7 +49,7 @@ void print_notes(const FaceCounts& faces)
 
 void announce_file(const std::string& path)
 {
-    std::printf("Processing: %s\n", path.c_str());
+    print_text(stdout, "Processing: " + path + "\n");
 }
 
 bool report_file(const std::string& csv, const ConvertResult& result)
@@ -58,7 +59,7 @@ bool report_file(const std::string& csv, const ConvertResult& result)
         std::fputs((result.message() + '\n').c_str(), stderr);
         return false;
     }
-    std::printf("File processing complete. Output saved to: %s\n", csv.c_str());
+    print_text(stdout, "File processing complete. Output saved to: " + csv + "\n");
     print_notes(result.faces);
     return true;
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -13,6 +12,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "file_access.hpp"
 #include "file_names.hpp"
 #include "map_stream.hpp"
 #include "system_room.hpp"
@@ -27,10 +27,9 @@ namespace {
 // cannot read it, or reads it anyway, as from a pipe).
 StreamShape shape_for(const std::string& path, const StreamShape& split)
 {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    std::uintmax_t size = 0;
     StreamShape shape = split;
-    if (error || size <= split_above) {
+    if (!file_size(path, size) || size <= split_above) {
         shape.workers = 0;
         shape.pool = nullptr;
     }
