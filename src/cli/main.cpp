@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "closing_wait.hpp"
 #include "console.hpp"
 #include "console_text.hpp"
 #include "file_access.hpp"
@@ -43,11 +44,15 @@ int checked_exit(int status)
 
 int run(int argc, char* argv[]);
 
+// The run, and then, in a console window of its own, the wait for Enter
+// that keeps its messages on the screen.
 int start(int argc, char* argv[])
 {
     facetab::unbuffer_error_stream();
     facetab::prepare_for_interrupts();
-    return checked_exit(run(argc, argv));
+    const int status = checked_exit(run(argc, argv));
+    facetab::wait_before_closing();
+    return status;
 }
 
 }  // namespace
