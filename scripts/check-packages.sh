@@ -7,7 +7,7 @@
 #     throw-away directory, its binary run on the sample map, and checked
 #     by lintian, which must find no errors;
 #   - the .zip of the Windows build, listed, its facetab.exe run under Wine
-#     on the sample map.
+#     on the sample map, and its facetab.txt, the man page as plain text.
 # The Windows part is left out with --native-only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -79,12 +79,20 @@ zip=$(ls build/windows/facetab-*-windows-x86_64.zip)
 cmake -E tar tf "$zip" | sed 's/^/  /'
 mkdir "$work/zip"
 (cd "$work/zip" && cmake -E tar xf "$OLDPWD/$zip")
-for file in facetab.exe README.md LICENSE; do
+for file in facetab.exe README.md LICENSE facetab.txt; do
     test -f "$work/zip/$file"
 done
+# The man page as Notepad shows it: its sections, CR LF line ends, and no
+# backspaces of terminal bold or underline.
+grep -q "^NAME"$'\r'"$" "$work/zip/facetab.txt"
+grep -q "^EXIT STATUS"$'\r'"$" "$work/zip/facetab.txt"
+if grep -q $'\b' "$work/zip/facetab.txt" || grep -qv $'\r$' "$work/zip/facetab.txt"; then
+    echo "facetab.txt: backspaces or lines without CR LF" >&2
+    exit 1
+fi
 # The same rows, with the CR LF line ends of Windows.
 sed 's/$/\r/' "$work/expected.csv" >"$work/expected-crlf.csv"
 FACETAB_WINEPREFIX=$PWD/build/windows/wineprefix \
     convert_sample "$work/expected-crlf.csv" "$PWD/cmake/wine-emulator.sh" \
     "$work/zip/facetab.exe" >/dev/null
-echo "$zip: holds facetab.exe, README.md and LICENSE; its facetab.exe converts the sample map"
+echo "$zip: holds facetab.exe, README.md, LICENSE and facetab.txt; its facetab.exe converts the sample map"

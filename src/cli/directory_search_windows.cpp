@@ -1,6 +1,8 @@
 #include <windows.h>
 
 #include "directory_search.hpp"
+#include "file_access.hpp"
+#include "wide_text.hpp"
 
 namespace facetab {
 
@@ -11,13 +13,13 @@ std::size_t directory_part_length(std::string_view path) noexcept
 }
 
 // The system's own search, so that the wildcard rules are the ones Windows
-// users know: case-insensitive, "*.*" matching every name.
+// users know: case-insensitive, "*.*" matching every name. The names come
+// in UTF-16 and are kept in UTF-8.
 PatternMatches find_matching_files(std::string_view pattern)
 {
-    const std::string query(pattern);
     const std::string directory(pattern.substr(0, directory_part_length(pattern)));
-    WIN32_FIND_DATAA entry;
-    const HANDLE search = ::FindFirstFileA(query.c_str(), &entry);
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = ::FindFirstFileW(system_path(pattern).c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE) {
         return {};
     }
@@ -25,9 +27,9 @@ PatternMatches find_matching_files(std::string_view pattern)
     matches.any_entry = true;
     do {
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-            matches.files.push_back(directory + entry.cFileName);
+            matches.files.push_back(directory + narrow(entry.cFileName));
         }
-    } while (::FindNextFileA(search, &entry) != 0);
+    } while (::FindNextFileW(search, &entry) != 0);
     ::FindClose(search);
     return matches;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "console.hpp"
+#include "console_text.hpp"
 #include "map_file.hpp"
 #include "output_name.hpp"
 
@@ -51,7 +52,7 @@ void print_notes(const FaceCounts& faces)
 
 void announce_file(const std::string& path)
 {
-    std::printf("Processing: %s\n", path.c_str());
+    print_text(stdout, "Processing: " + path + "\n");
     check_standard_output();
 }
 
@@ -65,7 +66,7 @@ bool report_file(const std::string& csv, const ConvertResult& result)
         return false;
     }
     if (!standard_output_closed()) {
-        std::printf("File processing complete. Output saved to: %s\n", csv.c_str());
+        print_text(stdout, "File processing complete. Output saved to: " + csv + "\n");
         check_standard_output();
         print_notes(result.faces);
     }

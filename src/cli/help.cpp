@@ -41,8 +41,12 @@ std::string help_text()
         "Files and patterns:\n"
         "  level.map is written to level.csv beside it; other names get .csv\n"
         "  appended. A first argument holding '*' is a pattern: every file it\n"
+#ifdef _WIN32
+        "  matches is converted, as in facetab \"maps\\*.map\".\n"
+#else
         "  matches is converted. Quote it in POSIX shells, facetab '*.map', or\n"
         "  the shell expands it first.\n"
+#endif
         "\n"
         "Layouts (the header line of each CSV):\n";
     constexpr std::string_view words[] = {"(none)", "full", "hex", "full hex"};

@@ -1,16 +1,21 @@
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
+#include <vector>
 
 #include <cstring>
 
+#include "closing_wait.hpp"
 #include "console.hpp"
+#include "console_text.hpp"
+#include "file_access.hpp"
 #include "file_run.hpp"
 #include "help.hpp"
 #include "interrupts.hpp"
 #include "pattern_run.hpp"
 #include "run_options.hpp"
+#ifdef _WIN32
+#include "wide_text.hpp"
+#endif
 
 #ifdef __MINGW32__
 // A pattern must reach main as typed, since the tool does its own search.
@@ -43,14 +48,39 @@ int checked_exit(int status)
 
 int run(int argc, char* argv[]);
 
-}  // namespace
-
-int main(int argc, char* argv[])
+// The run, and then, in a console window of its own, the wait for Enter
+// that keeps its messages on the screen.
+int start(int argc, char* argv[])
 {
     facetab::unbuffer_error_stream();
     facetab::prepare_for_interrupts();
-    return checked_exit(run(argc, argv));
+    const int status = checked_exit(run(argc, argv));
+    facetab::wait_before_closing();
+    return status;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// The command line arrives in UTF-16, which holds every name, and is
+// turned into UTF-8 once, here: the code page would lose what it cannot
+// hold. (MinGW-w64 links this entry with -municode.)
+int wmain(int argc, wchar_t* argv[])
+{
+    std::vector<std::string> words;
+    for (int i = 0; i < argc; ++i) {
+        words.push_back(facetab::narrow(argv[i]));
+    }
+    std::vector<char*> utf8;
+    for (auto& word : words) {
+        utf8.push_back(word.data());
+    }
+    utf8.push_back(nullptr);
+    return start(argc, utf8.data());
+}
+#else
+int main(int argc, char* argv[]) { return start(argc, argv); }
+#endif
 
 namespace {
 
@@ -72,10 +102,10 @@ int run(int argc, char* argv[])
     }
     const facetab::RunOptions options = facetab::parse_run_options(argc, argv);
     for (const std::string_view word : options.ignored) {
-        std::error_code error;
-        const bool names_a_file = std::filesystem::exists(std::string(word), error);
-        std::fprintf(stderr, "%s\n",
-                     facetab::ignored_word_warning(word, names_a_file).c_str());
+        const bool names_a_file = facetab::file_type(std::string(word)) !=
+                                  facetab::FileType::none;
+        facetab::print_text(stderr,
+                            facetab::ignored_word_warning(word, names_a_file) + "\n");
     }
     if (facetab::has_wildcard(argv[1])) {
         return facetab::run_pattern(argv[1], options);

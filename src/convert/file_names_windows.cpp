@@ -4,23 +4,19 @@
 #include <string>
 
 #include "file_names.hpp"
+#include "wide_text.hpp"
 
 namespace facetab {
 
-// NTFS and FAT ignore case: the name, in the system's code page as the
-// search gave it, is widened and upper-cased as the system does, without
-// any language's rules. Should either step fail, ASCII letters alone are
-// folded.
+// NTFS and FAT ignore case: the name, in UTF-8 as facetab holds it, is
+// widened and upper-cased as the system does, without any language's
+// rules. Should that fail, ASCII letters alone are folded.
 std::string file_name_key(std::string_view path)
 {
     std::string key(path);
-    const int size = static_cast<int>(path.size());
-    const int wide_size =
-        size == 0 ? 0
-                  : ::MultiByteToWideChar(CP_ACP, 0, path.data(), size, nullptr, 0);
+    const std::wstring wide = widen(path);
+    const int wide_size = static_cast<int>(wide.size());
     if (wide_size > 0) {
-        std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
-        ::MultiByteToWideChar(CP_ACP, 0, path.data(), size, wide.data(), wide_size);
         std::wstring upper(wide.size(), L'\0');
         if (::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(),
                             wide_size, upper.data(), wide_size, nullptr, nullptr,

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -14,6 +13,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "file_access.hpp"
 #include "file_names.hpp"
 #include "map_stream.hpp"
 #include "system_room.hpp"
@@ -28,10 +28,9 @@ namespace {
 // cannot read it, or reads it anyway, as from a pipe).
 StreamShape shape_for(const std::string& path, const StreamShape& split)
 {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    std::uintmax_t size = 0;
     StreamShape shape = split;
-    if (error || size <= split_above) {
+    if (!file_size(path, size) || size <= split_above) {
         shape.workers = 0;
         shape.pool = nullptr;
     }

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
@@ -10,6 +9,7 @@
 #include <system_error>
 
 #include "csv_layouts.hpp"
+#include "file_access.hpp"
 #include "output_file.hpp"
 
 namespace facetab {
@@ -168,9 +168,8 @@ ConvertResult convert_map_file(const std::string& in_path, const std::string& ou
     // converted once more on this thread alone, one chunk at a time, as
     // one processor converts it. Only a file can be read again, not a
     // pipe; what the failed conversion wrote is gone with it.
-    std::error_code error;
     if (shape.workers != 0 && result.error == std::errc::not_enough_memory &&
-        std::filesystem::is_regular_file(in_path, error)) {
+        file_type(in_path) == FileType::regular) {
         StreamShape alone = shape;
         alone.workers = 0;
         alone.pool = nullptr;
@@ -185,7 +184,7 @@ ConvertResult convert_file(const std::string& in_path, const std::string& out_pa
                            const ConvertOptions& options, const StreamShape& shape)
 {
     errno = 0;
-    const FilePtr in(std::fopen(in_path.c_str(), "rb"));
+    const FilePtr in(open_file(in_path, "rb"));
     if (!in) {
         return {ConvertFailure::opening_input, last_error(), {}};
     }

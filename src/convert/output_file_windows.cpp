@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "file_access.hpp"
 #include "output_file.hpp"
 #include "pending_file.hpp"
 
@@ -49,12 +50,12 @@ bool mark_for_deletion(HANDLE handle, bool remove) noexcept
                                         sizeof disposition) != 0;
 }
 
-// Creates a new file at `path` and marks it for deletion; on failure no
-// file is left.
-HANDLE create_marked(const std::string& path) noexcept
+// Creates a new file at `path` (as system_path gives it) and marks it for
+// deletion; on failure no file is left.
+HANDLE create_marked(const std::wstring& path) noexcept
 {
     const FileChange change;
-    const HANDLE handle = ::CreateFileA(path.c_str(), GENERIC_WRITE | DELETE,
+    const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE,
                                         FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                                         CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -63,7 +64,7 @@ HANDLE create_marked(const std::string& path) noexcept
     if (!mark_for_deletion(handle, true)) {
         const DWORD reason = ::GetLastError();
         ::CloseHandle(handle);
-        ::DeleteFileA(path.c_str());
+        ::DeleteFileW(path.c_str());
         ::SetLastError(reason);
         return INVALID_HANDLE_VALUE;
     }
@@ -81,7 +82,7 @@ bool open_pending_file(const std::string& target, PendingFile& pending,
     pending = PendingFile{};
     for (int attempt = 0; attempt < name_attempts; ++attempt) {
         const std::string path = temporary_name(target);
-        const HANDLE handle = create_marked(path);
+        const HANDLE handle = create_marked(system_path(path));
         if (handle == INVALID_HANDLE_VALUE) {
             error = last_system_error();
             if (::GetLastError() == ERROR_FILE_EXISTS) {
@@ -143,7 +144,7 @@ bool commit_pending_file(PendingFile& pending, const std::string& target,
         discard_pending_file(pending);
         return false;
     }
-    if (::MoveFileExA(pending.path.c_str(), target.c_str(),
+    if (::MoveFileExW(system_path(pending.path).c_str(), system_path(target).c_str(),
                       MOVEFILE_REPLACE_EXISTING) == 0) {
         error = last_system_error();
         discard_pending_file(pending);
@@ -161,7 +162,11 @@ void discard_pending_file(PendingFile& pending) noexcept
         pending.file = nullptr;
     }
     if (!pending.path.empty()) {
-        ::DeleteFileA(pending.path.c_str());
+        try {
+            ::DeleteFileW(system_path(pending.path).c_str());
+        } catch (...) {
+            // Still marked for deletion: the system removes it.
+        }
     }
     forget_for_cleanup(pending.cleanup_slot);
     pending = PendingFile{};
@@ -170,12 +175,18 @@ void discard_pending_file(PendingFile& pending) noexcept
 // Waits for the files being created or committed, then keeps every other
 // thread from creating or committing one: the caller ends the process.
 // What is left is marked for deletion; it is removed by name here as well.
+// The handler runs on a thread of its own while the others go on, so it
+// may allocate for the wide name.
 void remove_pending_files() noexcept
 {
     ::AcquireSRWLockExclusive(&file_changes);
     for (std::size_t slot = 0; slot < cleanup_slots; ++slot) {
         if (const char* path = cleanup_path(slot)) {
-            ::DeleteFileA(path);
+            try {
+                ::DeleteFileW(system_path(path).c_str());
+            } catch (...) {
+                // Marked for deletion: the system removes it.
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <stdexcept>
+#include <string_view>
 
 #include "run_process.hpp"
 #include "temp_dir.hpp"
@@ -36,6 +37,25 @@ std::string quote_argument(const std::string& arg)
     return quoted;
 }
 
+// The command line reaches the program as UTF-16, as a Windows shell passes
+// it: the tests' UTF-8 arguments are converted here, by the system.
+std::wstring utf16(std::string_view utf8)
+{
+    if (utf8.empty()) {
+        return {};
+    }
+    const int size = static_cast<int>(utf8.size());
+    const int wide_size = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS,
+                                                utf8.data(), size, nullptr, 0);
+    if (wide_size <= 0) {
+        throw std::runtime_error("not UTF-8: " + std::string(utf8));
+    }
+    std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size,
+                          wide.data(), wide_size);
+    return wide;
+}
+
 HANDLE inheritable_file(const std::filesystem::path& path, DWORD access,
                         DWORD disposition)
 {
@@ -44,7 +64,7 @@ HANDLE inheritable_file(const std::filesystem::path& path, DWORD access,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                       disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        throw std::runtime_error("cannot open " + path.string());
+        throw std::runtime_error("cannot open " + path.u8string());
     }
     return file;
 }
@@ -83,17 +103,20 @@ ProcessResult run_process(const std::string& program,
     const HANDLE out = inheritable_file(out_path, GENERIC_WRITE, CREATE_ALWAYS);
     const HANDLE err = inheritable_file(err_path, GENERIC_WRITE, CREATE_ALWAYS);
 
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = in;
     startup.hStdOutput = out;
     startup.hStdError = limits.one_stream ? out : err;
     PROCESS_INFORMATION process{};
-    const std::string directory = cwd.string();
-    const BOOL started = ::CreateProcessA(program.c_str(), command_line.data(),
-                                          nullptr, nullptr, TRUE, 0, nullptr,
-                                          directory.c_str(), &startup, &process);
+    const std::wstring program_name = utf16(program);
+    std::wstring wide_command_line = utf16(command_line);
+    const std::wstring directory = cwd.wstring();
+    const BOOL started = ::CreateProcessW(program_name.c_str(),
+                                          wide_command_line.data(), nullptr, nullptr,
+                                          TRUE, 0, nullptr, directory.c_str(),
+                                          &startup, &process);
     ::CloseHandle(in);
     ::CloseHandle(out);
     ::CloseHandle(err);

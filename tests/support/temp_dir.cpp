@@ -35,7 +35,7 @@ void write_file(const std::filesystem::path& path, std::string_view bytes)
     std::ofstream out(path, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out) {
-        throw std::runtime_error("cannot write " + path.string());
+        throw std::runtime_error("cannot write " + path.u8string());
     }
 }
 
@@ -43,7 +43,7 @@ std::string read_file(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        throw std::runtime_error("cannot read " + path.string());
+        throw std::runtime_error("cannot read " + path.u8string());
     }
     std::ostringstream bytes;
     bytes << in.rdbuf();

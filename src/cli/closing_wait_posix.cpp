@@ -1,0 +1,7 @@
+#include "closing_wait.hpp"
+
+namespace facetab {
+
+void wait_before_closing() noexcept {}
+
+}  // namespace facetab

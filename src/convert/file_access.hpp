@@ -1,0 +1,37 @@
+// Files by their UTF-8 names: opening a map, and what kind of file a name
+// names and how large it is. On POSIX systems the names go to the system
+// as they are. On Windows they go to the wide (UTF-16) calls, so that any
+// name works whatever the system's code page, and a path too long for the
+// system's usual limit of 260 characters is made absolute and prefixed
+// with \\?\, which lifts it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace facetab {
+
+// std::fopen by a UTF-8 name; errno says why it failed.
+std::FILE* open_file(const std::string& path, const char* mode) noexcept;
+
+enum class FileType { none, regular, directory, other };
+
+// What `path` names, links followed; none when nothing is there or it
+// cannot be told.
+FileType file_type(const std::string& path) noexcept;
+
+// The size of the file `path` names, links followed; false when it cannot
+// be told.
+bool file_size(const std::string& path, std::uintmax_t& size) noexcept;
+
+#ifdef _WIN32
+// `path` as the wide file calls take it: as it is, widened, when it fits
+// the usual limit; else absolute and prefixed with \\?\ (\\?\UNC\ for a
+// network path). Device paths (\\.\) and prefixed paths are left as they
+// are.
+std::wstring system_path(std::string_view path);
+#endif
+
+}  // namespace facetab

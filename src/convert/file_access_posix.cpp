@@ -1,0 +1,39 @@
+#include <filesystem>
+#include <system_error>
+
+#include "file_access.hpp"
+
+namespace facetab {
+
+// POSIX file names are bytes: UTF-8 names go to the system as they are.
+std::FILE* open_file(const std::string& path, const char* mode) noexcept
+{
+    return std::fopen(path.c_str(), mode);
+}
+
+FileType file_type(const std::string& path) noexcept
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::exists(status)) {
+        return FileType::none;
+    }
+    if (std::filesystem::is_regular_file(status)) {
+        return FileType::regular;
+    }
+    return std::filesystem::is_directory(status) ? FileType::directory
+                                                 : FileType::other;
+}
+
+bool file_size(const std::string& path, std::uintmax_t& size) noexcept
+{
+    std::error_code error;
+    const std::uintmax_t found = std::filesystem::file_size(path, error);
+    if (error) {
+        return false;
+    }
+    size = found;
+    return true;
+}
+
+}  // namespace facetab

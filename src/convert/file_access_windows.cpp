@@ -1,0 +1,111 @@
+#include <windows.h>
+
+#include <cerrno>
+#include <cwchar>
+
+#include "file_access.hpp"
+#include "wide_text.hpp"
+
+namespace facetab {
+
+namespace {
+
+bool starts_with(std::wstring_view text, std::wstring_view start) noexcept
+{
+    return text.substr(0, start.size()) == start;
+}
+
+// The file's attributes and size, links followed: opened for no access at
+// all, which no other program's sharing mode refuses.
+bool file_information(const std::string& path, BY_HANDLE_FILE_INFORMATION& info,
+                      bool& opened) noexcept
+{
+    const HANDLE handle =
+        ::CreateFileW(system_path(path).c_str(), 0,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    opened = handle != INVALID_HANDLE_VALUE;
+    if (!opened) {
+        return false;
+    }
+    const bool known = ::GetFileInformationByHandle(handle, &info) != 0;
+    ::CloseHandle(handle);
+    return known;
+}
+
+}  // namespace
+
+std::wstring system_path(std::string_view path)
+{
+    std::wstring wide = widen(path);
+    if (wide.empty() || starts_with(wide, L"\\\\?\\") ||
+        starts_with(wide, L"\\\\.\\")) {
+        return wide;
+    }
+    const DWORD room = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (room == 0) {
+        return wide;
+    }
+    std::wstring full(room, L'\0');
+    const DWORD length = ::GetFullPathNameW(wide.c_str(), room, full.data(), nullptr);
+    if (length == 0 || length >= room) {
+        return wide;
+    }
+    full.resize(length);
+    // Both the path as given and the path the system makes of it must fit.
+    if ((wide.size() < MAX_PATH && full.size() < MAX_PATH) ||
+        starts_with(full, L"\\\\.\\") || starts_with(full, L"\\\\?\\")) {
+        return wide;
+    }
+    if (starts_with(full, L"\\\\")) {
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    }
+    return L"\\\\?\\" + full;
+}
+
+// _wfopen sets errno from the system's error as fopen does, so a name the
+// code page holds fails with the same reason as before.
+std::FILE* open_file(const std::string& path, const char* mode) noexcept
+{
+    try {
+        return ::_wfopen(system_path(path).c_str(), widen(mode).c_str());
+    } catch (...) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+}
+
+FileType file_type(const std::string& path) noexcept
+{
+    try {
+        BY_HANDLE_FILE_INFORMATION info{};
+        bool opened = false;
+        if (!file_information(path, info, opened)) {
+            // A device such as NUL opens but has no file information.
+            return opened ? FileType::other : FileType::none;
+        }
+        return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                   ? FileType::directory
+                   : FileType::regular;
+    } catch (...) {
+        return FileType::none;
+    }
+}
+
+bool file_size(const std::string& path, std::uintmax_t& size) noexcept
+{
+    try {
+        BY_HANDLE_FILE_INFORMATION info{};
+        bool opened = false;
+        if (!file_information(path, info, opened) ||
+            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            return false;
+        }
+        size = (std::uintmax_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace facetab
