@@ -82,31 +82,6 @@ std::string list_deep_dir(const fs::path& dir)
 #endif
 }
 
-// The reports of a pattern run sorted by name, for the order Windows lists
-// a directory in is the file system's.
-std::string sorted_reports(const std::string& out)
-{
-    std::vector<std::string> reports;
-    std::string rest;
-    std::istringstream text(out);
-    for (std::string line; std::getline(text, line);) {
-        line += '\n';
-        if (line.rfind("Processing: ", 0) == 0) {
-            reports.push_back(line);
-        } else if (!reports.empty() && line.rfind("File processing", 0) == 0) {
-            reports.back() += line;
-        } else {
-            rest += line;
-        }
-    }
-    std::sort(reports.begin(), reports.end());
-    std::string sorted;
-    for (const auto& report : reports) {
-        sorted += report;
-    }
-    return sorted + rest;
-}
-
 struct NamedCase {
     std::string label;   // for the test's name
     std::string folder;  // UTF-8, "" for the test directory itself

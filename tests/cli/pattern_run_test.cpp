@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,25 +45,7 @@ std::string converted(std::string_view input, std::string_view output)
 std::string in_name_order(const std::string& out)
 {
 #ifdef _WIN32
-    std::vector<std::string> reports;
-    std::string rest;
-    std::istringstream text(out);
-    for (std::string line; std::getline(text, line);) {
-        line += '\n';
-        if (line.rfind("Processing: ", 0) == 0) {
-            reports.push_back(line);
-        } else if (!reports.empty() && line.rfind("File processing", 0) == 0) {
-            reports.back() += line;
-        } else {
-            rest += line;
-        }
-    }
-    std::sort(reports.begin(), reports.end());
-    std::string sorted;
-    for (const auto& report : reports) {
-        sorted += report;
-    }
-    return sorted + rest;
+    return sorted_reports(out);
 #else
     return out;
 #endif

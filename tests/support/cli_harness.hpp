@@ -2,8 +2,10 @@
 // files use, and running the facetab executable in a test directory.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +66,33 @@ inline ProcessResult facetab_in(const TempDir& dir,
                                 const ProcessLimits& limits = {})
 {
     return facetab_in(dir.path(), args, limits);
+}
+
+// The console output of a pattern run with the report of each file (its
+// "Processing:" line and the completion line after it) in byte order of
+// the names, and every other line after them: for comparing runs where
+// the order of the reports is the file system's, as on Windows.
+inline std::string sorted_reports(const std::string& out)
+{
+    std::vector<std::string> reports;
+    std::string rest;
+    std::istringstream text(out);
+    for (std::string line; std::getline(text, line);) {
+        line += '\n';
+        if (line.rfind("Processing: ", 0) == 0) {
+            reports.push_back(line);
+        } else if (!reports.empty() && line.rfind("File processing", 0) == 0) {
+            reports.back() += line;
+        } else {
+            rest += line;
+        }
+    }
+    std::sort(reports.begin(), reports.end());
+    std::string sorted;
+    for (const auto& report : reports) {
+        sorted += report;
+    }
+    return sorted + rest;
 }
 
 }  // namespace facetab::testing
