@@ -348,14 +348,21 @@ void TextureSources::warn(TextureWarning::Kind kind, GameFileProblem problem)
 
 TextureDefaults TextureLookup::defaults(std::string_view name)
 {
+    // The faces of a brush often share their texture.
+    if (has_last_ && name == std::string_view(key_)) {
+        return last_;
+    }
     key_.assign(name.data(), name.size());
+    has_last_ = false;
     const auto seen = seen_.find(key_);
     if (seen != seen_.end()) {
-        return seen->second;
+        last_ = seen->second;
+    } else {
+        last_ = sources_->defaults(name);
+        seen_.emplace(key_, last_);
     }
-    const TextureDefaults defaults = sources_->defaults(name);
-    seen_.emplace(key_, defaults);
-    return defaults;
+    has_last_ = true;
+    return last_;
 }
 
 }  // namespace facetab

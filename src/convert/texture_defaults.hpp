@@ -127,7 +127,9 @@ public:
 private:
     TextureSources* sources_;
     std::unordered_map<std::string, TextureDefaults> seen_;
-    std::string key_;  // reused, so that asking again allocates nothing
+    std::string key_;       // the last name asked for, reused so as not to allocate
+    TextureDefaults last_;  // its answer, when has_last_
+    bool has_last_ = false;
 };
 
 }  // namespace facetab

@@ -555,8 +555,11 @@ TEST(TextureDefaults, EachTextureIsLookedUpOnceAndSharedByThreads)
                     const std::size_t i =
                         (k + static_cast<std::size_t>(t) * 5) % names.size();
                     const auto n = static_cast<std::int32_t>(i);
-                    if (lookup.defaults(names[i]) != found(2 * n, n, 3 * n)) {
-                        ++wrong;
+                    // Each name twice in a row, as a brush's faces ask.
+                    for (int again = 0; again < 2; ++again) {
+                        if (lookup.defaults(names[i]) != found(2 * n, n, 3 * n)) {
+                            ++wrong;
+                        }
                     }
                 }
             }
