@@ -1,0 +1,86 @@
+// A game directory's files as the game's own file system finds them: the
+// pak files pak9.pak down to pak0.pak, the higher number first, then the
+// loose files in the directory itself. Pak entries are matched without
+// regard to case; a loose file is tried as named, then in lower case.
+//
+// The paks' directories are read once, when the game directory is opened;
+// after that the object is only read from, so any number of threads may
+// share it. Every file is reached by its UTF-8 name through file_access.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace facetab {
+
+// A pak that does not read as one, or a file that cannot be read: `file`
+// is the pak or loose file, `entry` the name inside the pak (empty for a
+// loose file), `reason` what is wrong with it.
+struct GameFileProblem {
+    std::string file;
+    std::string entry;
+    std::string reason;
+};
+
+// Where a file of the game directory was found.
+struct GameFile {
+    std::string path;          // the pak, or the loose file
+    std::string entry;         // the name inside the pak; empty for a loose file
+    std::uint32_t offset = 0;  // in the pak
+    std::uint32_t length = 0;  // in the pak
+};
+
+class GameFiles {
+public:
+    // Opens the game directory `dir` (as given, without a trailing
+    // separator or with one) and reads its paks' directories. A pak that
+    // does not read as one is added to `problems` and passed over.
+    GameFiles(std::string dir, std::vector<GameFileProblem>& problems);
+
+    const std::string& directory() const noexcept { return dir_; }
+
+    // The file `name`, '/' between folders, relative to the game directory
+    // (such as "textures/e1u1/clip.wal"): the first pak that holds it,
+    // else the loose file; nothing when neither does.
+    std::optional<GameFile> find(std::string_view name) const;
+
+    // Up to `limit` bytes from the start of a found file. False, with the
+    // reason in `problem`, when it cannot be read.
+    bool read(const GameFile& file, std::size_t limit, std::string& bytes,
+              GameFileProblem& problem) const;
+
+private:
+    struct Pak {
+        struct Entry {
+            std::uint32_t offset;
+            std::uint32_t length;
+            std::string name;  // as the pak writes it
+        };
+        std::string path;
+        std::unordered_map<std::string, Entry> entries;  // by lower-case name
+    };
+
+    std::optional<GameFile> find_loose(const std::string& name) const;
+
+    std::string dir_;
+    std::vector<Pak> paks_;  // pak9.pak first
+};
+
+// One pak's directory, for a pak file `path`: its entries in the order the
+// pak lists them. False, with the reason in `reason`, when the file does
+// not read as a pak: no PACK magic, a directory or an entry that reaches
+// outside the file, a directory length that is not a multiple of 64.
+struct PakEntry {
+    std::string name;
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+};
+bool read_pak_directory(const std::string& path, std::vector<PakEntry>& entries,
+                        std::string& reason);
+
+}  // namespace facetab
