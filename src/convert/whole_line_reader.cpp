@@ -442,6 +442,21 @@ inline unsigned field_length(const SpaceWords& space, unsigned at) noexcept
     return bits::lowest_bit(ahead);
 }
 
+// Length of a number field at `p` from its own eight bytes: 1 to 8, or 9
+// for "longer than eight". A number field that passes the checks holds
+// only digits, points and signs, and ends at white space or at the end of
+// the line, where the window holds the line's '\n' (or, for a line held
+// on its own, a blank): so it ends at its first byte at or below ' '. For
+// a field that fails the checks the length does not matter.
+inline unsigned number_length(const char* p) noexcept
+{
+    const std::uint64_t ends = word::space_or_control(word::load(p));
+    if (ends != 0) {
+        return word::first_marked(ends);
+    }
+    return static_cast<unsigned char>(p[8]) > ' ' ? 9u : 8u;
+}
+
 // Whether the first `length` bytes of `window`, classified in `classes`,
 // are a face line in the plain layout, and in which form; if so, its
 // fields go to `face`. Without `all_numbers` only the texture, content and
@@ -548,15 +563,20 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
     if (has_integers) {
         // The value only where the row shows it.
         for (unsigned k = 0; k < (all_numbers ? 3u : 2u); ++k) {
-            integer_lengths[k] = field_length(space_words, start(integers + k));
-            ok &= integer_lengths[k] <= 16;
+            const unsigned at = start(integers + k);
+            unsigned integer_length = number_length(window + at);
+            if (integer_length > 8) {
+                integer_length = field_length(space_words, at);
+            }
+            integer_lengths[k] = integer_length;
+            ok &= integer_length <= 16;
         }
     }
     float floats[5] = {};
     if (all_numbers) {
         unsigned float_lengths[5];
         for (unsigned k = 0; k < 5; ++k) {
-            float_lengths[k] = field_length(space_words, start(float_fields[k]));
+            float_lengths[k] = number_length(window + start(float_fields[k]));
             ok &= float_lengths[k] <= 8;
         }
         if (!ok) {
@@ -583,11 +603,16 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
     face.surface = 0;
     face.value = 0;
     if (has_integers) {
-        face.content = int_of_digits(window + start(integers), integer_lengths[0]);
-        face.surface = int_of_digits(window + start(integers + 1), integer_lengths[1]);
+        const auto integer = [&](unsigned k) {
+            const char* const p = window + start(integers + k);
+            return integer_lengths[k] <= 8
+                       ? short_int_of_digits(p, integer_lengths[k])
+                       : int_of_digits(p, integer_lengths[k]);
+        };
+        face.content = integer(0);
+        face.surface = integer(1);
         if (all_numbers) {
-            face.value =
-                int_of_digits(window + start(integers + 2), integer_lengths[2]);
+            face.value = integer(2);
         }
     }
     face.quote_free = classes.quote_free;
