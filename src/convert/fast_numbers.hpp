@@ -127,6 +127,18 @@ inline std::int32_t int_of_digits(const char* p, unsigned length) noexcept
     return saturated_int32(p[0] == '-', magnitude);
 }
 
+// An integer field already known to be an optional sign and one to
+// seven digits, or a sign-free eight: the value cannot leave the int32
+// range, so it needs no saturation. Reads the 8 bytes from the first
+// digit on.
+inline std::int32_t short_int_of_digits(const char* p, unsigned length) noexcept
+{
+    const unsigned sign = (p[0] == '-' || p[0] == '+') ? 1u : 0u;
+    const auto magnitude = static_cast<std::int32_t>(
+        word::digits_value(word::load(p + sign), length - sign));
+    return p[0] == '-' ? -magnitude : magnitude;
+}
+
 // A plain decimal as read: where it ends, and, when `exact` is set, its
 // digits as one integer and the number of digits after the point.
 struct PlainDecimal {
@@ -290,7 +302,7 @@ inline bool scan_int_fast(Cursor& cur, std::int32_t& value) noexcept
             if (count == 0) {
                 return false;
             }
-            value = int_of_digits(start, sign + count);
+            value = short_int_of_digits(start, sign + count);
             cur.pos = digits + count;
             return true;
         }

@@ -149,6 +149,99 @@ inline Bits below(unsigned count) noexcept { return mask_tables.below[count & 25
 // Only bit `at` (below 128).
 inline Bits bit(unsigned at) noexcept { return mask_tables.bit[at & 255]; }
 
+// The checks of a face line are some thirty operations on masks of the
+// whole line. Two words take two instructions for each; the SSE2 and
+// AVX2 builds hold each mask in one 128-bit register instead, where an
+// and, an or or an and-not is one instruction and a table mask is an
+// operand straight from memory. The reading is written once for both
+// kinds of mask: `MaskOps<M>` gives what differs.
+template <typename M> struct MaskOps;
+
+template <> struct MaskOps<Bits> {
+    static Bits of(Bits words) noexcept { return words; }
+    static Bits words(Bits mask) noexcept { return mask; }
+    static Bits below_mask(unsigned count) noexcept { return below(count); }
+    static Bits bit_mask(unsigned at) noexcept { return bit(at); }
+};
+
+#if FACETAB_SSE2
+// A mask in one register: bit i for byte i, as in Bits (bits 0 to 63 in
+// the low half).
+struct VectorBits {
+    __m128i v;
+};
+
+inline VectorBits operator&(VectorBits a, VectorBits b) noexcept
+{
+    return {_mm_and_si128(a.v, b.v)};
+}
+inline VectorBits operator|(VectorBits a, VectorBits b) noexcept
+{
+    return {_mm_or_si128(a.v, b.v)};
+}
+inline VectorBits operator~(VectorBits a) noexcept
+{
+    return {_mm_xor_si128(a.v, _mm_set1_epi32(-1))};
+}
+// `a` without the bits of `b`, one instruction.
+inline VectorBits and_not(VectorBits a, VectorBits b) noexcept
+{
+    return {_mm_andnot_si128(b.v, a.v)};
+}
+inline VectorBits to_next(VectorBits a) noexcept
+{
+    return {_mm_or_si128(_mm_slli_epi64(a.v, 1),
+                         _mm_srli_epi64(_mm_slli_si128(a.v, 8), 63))};
+}
+inline VectorBits to_previous(VectorBits a) noexcept
+{
+    return {_mm_or_si128(_mm_srli_epi64(a.v, 1),
+                         _mm_slli_epi64(_mm_srli_si128(a.v, 8), 63))};
+}
+
+template <> struct MaskOps<VectorBits> {
+    // Through memory: portable to 32-bit builds, and the compiler keeps
+    // it in registers where it can.
+    static VectorBits of(Bits words) noexcept
+    {
+        return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(&words))};
+    }
+    static Bits words(VectorBits mask) noexcept
+    {
+        Bits words;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&words), mask.v);
+        return words;
+    }
+    static VectorBits below_mask(unsigned count) noexcept
+    {
+        return {_mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(&mask_tables.below[count & 255]))};
+    }
+    static VectorBits bit_mask(unsigned at) noexcept
+    {
+        return {_mm_loadu_si128(
+            reinterpret_cast<const __m128i*>(&mask_tables.bit[at & 255]))};
+    }
+};
+
+inline bool none(VectorBits a) noexcept
+{
+    return none(MaskOps<VectorBits>::words(a));
+}
+inline VectorBits plus(VectorBits a, VectorBits b) noexcept
+{
+    using Ops = MaskOps<VectorBits>;
+    return Ops::of(plus(Ops::words(a), Ops::words(b)));
+}
+
+// The masks the SSE2 and AVX2 builds read with.
+using FastMask = VectorBits;
+#else
+using FastMask = Bits;
+#endif
+
+constexpr Bits and_not(Bits a, Bits b) noexcept { return a & ~b; }
+
 // Classes of the bytes of a line, one bit per byte.
 struct Classes {
     Bits space;  // white space
@@ -442,19 +535,34 @@ inline unsigned field_length(const SpaceWords& space, unsigned at) noexcept
     return bits::lowest_bit(ahead);
 }
 
+// Length of a number field at `p` from its own eight bytes: 1 to 8, or 9
+// for "longer than eight". A number field that passes the checks holds
+// only digits, points and signs, and ends at white space or at the end of
+// the line, where the window holds the line's '\n' (or, for a line held
+// on its own, a blank): so it ends at its first byte at or below ' '. For
+// a field that fails the checks the length does not matter.
+inline unsigned number_length(const char* p) noexcept
+{
+    const std::uint64_t ends = word::space_or_control(word::load(p));
+    if (ends != 0) {
+        return word::first_marked(ends);
+    }
+    return static_cast<unsigned char>(p[8]) > ' ' ? 9u : 8u;
+}
+
 // Whether the first `length` bytes of `window`, classified in `classes`,
 // are a face line in the plain layout, and in which form; if so, its
 // fields go to `face`. Without `all_numbers` only the texture, content and
 // surface are read: the other numbers are checked, which is all the short
 // layouts need. FaceForm::none means "not decided here".
-template <bool all_numbers, bool valve>
+template <bool all_numbers, bool valve, typename M>
 FACETAB_INLINE FaceForm read_classified_form(const char* window,
                                              const Classes& classes, unsigned length,
                                              const std::uint8_t* starts,
                                              unsigned fields,
                                              FaceFields& face) noexcept;
 
-template <bool all_numbers>
+template <bool all_numbers, typename M>
 FACETAB_INLINE FaceForm read_classified(const char* window, const Classes& classes,
                                         unsigned length, FaceFields& face) noexcept
 {
@@ -468,28 +576,31 @@ FACETAB_INLINE FaceForm read_classified(const char* window, const Classes& class
     // The form: a '[' after the texture starts the Valve 220 axes. Each
     // form is read by a build of its own, its field numbers fixed.
     if (window[starts[texture_field + 1]] == '[') {
-        return read_classified_form<all_numbers, true>(window, classes, length,
-                                                       starts, fields, face);
+        return read_classified_form<all_numbers, true, M>(window, classes, length,
+                                                          starts, fields, face);
     }
-    return read_classified_form<all_numbers, false>(window, classes, length, starts,
-                                                    fields, face);
+    return read_classified_form<all_numbers, false, M>(window, classes, length,
+                                                       starts, fields, face);
 }
 
-template <bool all_numbers, bool valve>
+template <bool all_numbers, bool valve, typename M>
 FACETAB_INLINE FaceForm read_classified_form(const char* window,
                                              const Classes& classes, unsigned length,
                                              const std::uint8_t* starts,
                                              unsigned fields, FaceFields& face) noexcept
 {
-    const Bits line = below(length);
-    const Bits space = classes.space | ~line;
-    const Bits text = ~space;
-    const Bits digit = classes.digit & line;
-    const Bits dot = classes.dot & line;
-    const Bits sign = classes.sign & line;
-    const Bits first = text & ~to_next(text);
-    const Bits last = text & ~to_previous(text);
-    const SpaceWords space_words(space);
+    using Ops = MaskOps<M>;
+    const auto below = [](unsigned count) { return Ops::below_mask(count); };
+    const auto bit = [](unsigned at) { return Ops::bit_mask(at); };
+    const M line = below(length);
+    const M space = Ops::of(classes.space) | ~line;
+    const M text = ~space;
+    const M digit = Ops::of(classes.digit) & line;
+    const M dot = Ops::of(classes.dot) & line;
+    const M sign = Ops::of(classes.sign) & line;
+    const M first = and_not(text, to_next(text));
+    const M last = and_not(text, to_previous(text));
+    const SpaceWords space_words(Ops::words(space));
 
     const auto start = [&](unsigned field) { return starts[field]; };
     // The integers are there, and then anything may follow them, or they
@@ -504,18 +615,19 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
     // own, and so the brackets of the Valve form. Any other field among the
     // points and axes is a number (checked below), so no parenthesis or
     // bracket hides there.
-    const Bits parens = bit(start(0)) | bit(start(4)) | bit(start(5)) |
-                        bit(start(9)) | bit(start(10)) | bit(start(14));
+    const M parens = bit(start(0)) | bit(start(4)) | bit(start(5)) | bit(start(9)) |
+                     bit(start(10)) | bit(start(14));
     bool ok = window[start(0)] == '(' && window[start(4)] == ')' &&
               window[start(5)] == '(' && window[start(9)] == ')' &&
               window[start(10)] == '(' && window[start(14)] == ')';
-    Bits brackets{};
+    M brackets = Ops::of(Bits{});
     if constexpr (valve) {
         brackets = bit(start(16)) | bit(start(21)) | bit(start(22)) | bit(start(27));
         ok &= window[start(21)] == ']' && window[start(22)] == '[' &&
               window[start(27)] == ']';
     }
-    ok &= none((parens | brackets) & ~last);
+    // Every check gathers the bytes it finds wrong; none may be left.
+    M wrong = and_not(parens | brackets, last);
 
     // The numbers, checked all at once: the nine coordinates and the
     // fields after the texture, up to the field after the integers or the
@@ -523,24 +635,27 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
     const unsigned texture = start(texture_field);
     const unsigned numbers_end =
         choose(fields > integers + 3, start(integers + 3), length);
-    const Bits numbers =
-        (below(texture) & ~parens) |
-        (below(numbers_end) & ~below(start(texture_field + 1)) & ~brackets);
+    const M numbers =
+        and_not(below(texture), parens) |
+        and_not(and_not(below(numbers_end), below(start(texture_field + 1))),
+                brackets);
     // Only digits, points and signs, and a sign only in front.
-    ok &= none(text & numbers & ~(digit | dot | sign));
-    ok &= none(sign & numbers & ~first);
+    wrong = wrong | and_not(text & numbers, digit | dot | sign);
+    wrong = wrong | and_not(sign & numbers, first);
     // After a point nothing but digits to the end of the field: one added
     // just after each point carries through the digits that follow and
     // lands on the first byte that is not a digit, which must be white
     // space. That also rules out a second point.
-    const Bits landings = plus(digit, to_next(dot & numbers)) & ~digit;
-    ok &= none(landings & text);
+    const M landings = and_not(plus(digit, to_next(dot & numbers)), digit);
+    wrong = wrong | (landings & text);
     // At least one digit: first, second, or third after a sign and a point.
-    const Bits near_digit = digit | to_previous(digit) |
-                            (to_previous(to_previous(digit)) & to_previous(text));
-    ok &= none(first & numbers & ~near_digit);
+    const M near_digit = digit | to_previous(digit) |
+                         (to_previous(to_previous(digit)) & to_previous(text));
+    wrong = wrong | and_not(first & numbers, near_digit);
     // The three integers have no point.
-    ok &= none(dot & numbers & ~below(choose(has_integers, start(integers), length)));
+    wrong = wrong | and_not(dot & numbers,
+                            below(choose(has_integers, start(integers), length)));
+    ok &= none(wrong);
 
     // Integers of up to 16 characters are read here, saturating; longer
     // ones, and floats past 8 characters, are left to the exact reader.
@@ -548,15 +663,20 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
     if (has_integers) {
         // The value only where the row shows it.
         for (unsigned k = 0; k < (all_numbers ? 3u : 2u); ++k) {
-            integer_lengths[k] = field_length(space_words, start(integers + k));
-            ok &= integer_lengths[k] <= 16;
+            const unsigned at = start(integers + k);
+            unsigned integer_length = number_length(window + at);
+            if (integer_length > 8) {
+                integer_length = field_length(space_words, at);
+            }
+            integer_lengths[k] = integer_length;
+            ok &= integer_length <= 16;
         }
     }
     float floats[5] = {};
     if (all_numbers) {
         unsigned float_lengths[5];
         for (unsigned k = 0; k < 5; ++k) {
-            float_lengths[k] = field_length(space_words, start(float_fields[k]));
+            float_lengths[k] = number_length(window + start(float_fields[k]));
             ok &= float_lengths[k] <= 8;
         }
         if (!ok) {
@@ -583,11 +703,16 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
     face.surface = 0;
     face.value = 0;
     if (has_integers) {
-        face.content = int_of_digits(window + start(integers), integer_lengths[0]);
-        face.surface = int_of_digits(window + start(integers + 1), integer_lengths[1]);
+        const auto integer = [&](unsigned k) {
+            const char* const p = window + start(integers + k);
+            return integer_lengths[k] <= 8
+                       ? short_int_of_digits(p, integer_lengths[k])
+                       : int_of_digits(p, integer_lengths[k]);
+        };
+        face.content = integer(0);
+        face.surface = integer(1);
         if (all_numbers) {
-            face.value =
-                int_of_digits(window + start(integers + 2), integer_lengths[2]);
+            face.value = integer(2);
         }
     }
     face.quote_free = classes.quote_free;
@@ -596,7 +721,9 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
                           : FaceForm::no_integers;
 }
 
-// What read_whole_line does once the window is classified.
+// What read_whole_line does once the window is classified, with masks of
+// kind M.
+template <typename M>
 FACETAB_INLINE WholeLine read_classified_line(const char* window,
                                               const Classes& classes,
                                               unsigned length, WholeLineRead read,
@@ -613,8 +740,8 @@ FACETAB_INLINE WholeLine read_classified_line(const char* window,
     if (read != WholeLineRead::length_only && result.starts_face &&
         length < whole_line_limit) {
         result.form = read == WholeLineRead::all_fields
-                          ? read_classified<true>(window, classes, length, face)
-                          : read_classified<false>(window, classes, length, face);
+                          ? read_classified<true, M>(window, classes, length, face)
+                          : read_classified<false, M>(window, classes, length, face);
         result.face_read = result.form != FaceForm::none;
     }
     return result;
@@ -633,7 +760,7 @@ WholeLine read_whole_line_scalar(const char* window, WholeLineRead read,
 {
     Classes classes;
     const unsigned length = classify_scalar(window, classes);
-    return read_classified_line(window, classes, length, read, face);
+    return read_classified_line<Bits>(window, classes, length, read, face);
 }
 
 #if FACETAB_SSE2
@@ -642,7 +769,7 @@ WholeLine read_whole_line_sse2(const char* window, WholeLineRead read,
 {
     Classes classes;
     const unsigned length = classify_sse2(window, classes);
-    return read_classified_line(window, classes, length, read, face);
+    return read_classified_line<FastMask>(window, classes, length, read, face);
 }
 #endif
 
@@ -653,7 +780,7 @@ FACETAB_AVX2_TARGET WholeLine read_whole_line_avx2(const char* window,
 {
     Classes classes;
     const unsigned length = classify_avx2(window, classes);
-    return read_classified_line(window, classes, length, read, face);
+    return read_classified_line<FastMask>(window, classes, length, read, face);
 }
 #endif
 
@@ -712,8 +839,8 @@ FaceForm parse_whole_line(std::string_view line, FaceFields& face) noexcept
     Classes classes;
     classify(window, classes);
     FaceFields read;
-    const FaceForm form =
-        read_classified<true>(window, classes, static_cast<unsigned>(size), read);
+    const FaceForm form = read_classified<true, FastMask>(
+        window, classes, static_cast<unsigned>(size), read);
     if (form == FaceForm::none) {
         return form;
     }
