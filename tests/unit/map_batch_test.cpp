@@ -172,6 +172,9 @@ TEST(MapBatch, JobsWhoseFilesMeetGiveWhatOneAfterAnotherGives)
                           alone.results[job].faces.passed_over);
             }
             EXPECT_TRUE(shared_files == alone_files);
+        }
+    }
+}
 
 // A caller that says no more (keep_going) ends the run: nothing more is
 // announced or reported, the call returns once the maps in flight are
