@@ -51,7 +51,7 @@ void print_notes(const FaceCounts& faces)
 
 void announce_file(const std::string& path)
 {
-    std::printf("Processing: %s\n", path.c_str());
+    std::fprintf(message_stream(), "Processing: %s\n", path.c_str());
     check_standard_output();
 }
 
@@ -65,7 +65,8 @@ bool report_file(const std::string& csv, const ConvertResult& result)
         return false;
     }
     if (!standard_output_closed()) {
-        std::printf("File processing complete. Output saved to: %s\n", csv.c_str());
+        std::fprintf(message_stream(),
+                     "File processing complete. Output saved to: %s\n", csv.c_str());
         check_standard_output();
         print_notes(result.faces);
     }

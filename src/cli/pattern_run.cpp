@@ -10,6 +10,7 @@
 #include "file_run.hpp"
 #include "map_batch.hpp"
 #include "output_name.hpp"
+#include "table_run.hpp"
 #include "usable_cpus.hpp"
 
 namespace facetab {
@@ -23,8 +24,16 @@ int run_pattern(std::string_view pattern, const RunOptions& options)
 {
     const PatternMatches matches = find_matching_files(pattern);
     if (!matches.any_entry) {
-        std::puts("No files matching pattern found.");
+        std::fputs("No files matching pattern found.\n", message_stream());
         return 1;
+    }
+    if (options.output) {
+        const TableRun table = run_table(matches.files, options);
+        if (!table.table_written) {
+            return 1;
+        }
+        std::fputs("All files processed.\n", message_stream());
+        return table.all_converted ? 0 : 1;
     }
     std::vector<MapJob> jobs;
     jobs.reserve(matches.files.size());

@@ -12,26 +12,55 @@ const std::string_view usage_text =
     "\n"
     "Usage: facetab <filename or pattern> [full] [hex]\n";
 
+const std::string_view usage_hint =
+    "Run facetab --help for every option, including all (Valve 220 maps and every "
+    "face).";
+
 bool is_option_word(std::string_view word) noexcept
 {
     return word == "full" || word == "hex" || word == "all";
 }
+
+namespace {
+
+constexpr std::string_view output_prefix = "--output=";
+
+// "--output" or "-o", which take the next argument as the table's name.
+bool is_output_option(std::string_view word) noexcept
+{
+    return word == "--output" || word == "-o";
+}
+
+bool is_output_with_name(std::string_view word) noexcept
+{
+    return word.substr(0, output_prefix.size()) == output_prefix;
+}
+
+}  // namespace
 
 bool argument_count_ok(int argc, const char* const* argv) noexcept
 {
     if (argc < 2) {
         return false;
     }
-    if (argc <= 4) {
-        return true;
-    }
-    // More words than the usual three only when each is an option word.
+    bool all_known = true;
     for (int i = 2; i < argc; ++i) {
-        if (!is_option_word(argv[i])) {
-            return false;
+        const std::string_view word = argv[i];
+        if (is_output_option(word)) {
+            if (i + 1 == argc) {
+                return false;  // no file name after it
+            }
+            ++i;
+        } else if (is_output_with_name(word)) {
+            if (word.size() == output_prefix.size()) {
+                return false;
+            }
+        } else if (!is_option_word(word)) {
+            all_known = false;
         }
     }
-    return true;
+    // More than the usual three arguments only when each word is known.
+    return argc <= 4 || all_known;
 }
 
 RunOptions parse_run_options(int argc, const char* const* argv)
@@ -40,7 +69,11 @@ RunOptions parse_run_options(int argc, const char* const* argv)
     // argv[1] is the file name or pattern, never an option word.
     for (int i = 2; i < argc; ++i) {
         const std::string_view word = argv[i];
-        if (word == "full") {
+        if (is_output_option(word) && i + 1 < argc) {
+            options.output = argv[++i];
+        } else if (is_output_with_name(word)) {
+            options.output = word.substr(output_prefix.size());
+        } else if (word == "full") {
             options.convert.full = true;
         } else if (word == "hex") {
             options.convert.hex = true;

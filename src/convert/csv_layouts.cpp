@@ -98,6 +98,21 @@ void append_header(std::string& csv, const ConvertOptions& options,
     csv += newline;
 }
 
+void append_table_header(std::string& csv, const ConvertOptions& options,
+                         std::string_view newline)
+{
+    csv += "map,";
+    append_header(csv, options, newline);
+}
+
+std::string table_row_lead(std::string_view name)
+{
+    std::string lead;
+    append_csv_field(lead, name);
+    lead += ',';
+    return lead;
+}
+
 char* write_csv_field(char* out, std::string_view field) noexcept
 {
     bool quote = false;

@@ -40,6 +40,15 @@ std::string_view header_line(const ConvertOptions& options) noexcept;
 void append_header(std::string& csv, const ConvertOptions& options,
                    std::string_view newline);
 
+// Appends the header line of one table of many maps: "map", then the
+// layout's header, then `newline`.
+void append_table_header(std::string& csv, const ConvertOptions& options,
+                         std::string_view newline);
+
+// What each row of the map `name` starts with in such a table: the name
+// as a field, and a comma.
+std::string table_row_lead(std::string_view name);
+
 // Room a field needs at most once quoted: every character doubled, plus
 // the two quotes.
 constexpr std::size_t csv_field_bound(std::string_view field) noexcept

@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "csv_layouts.hpp"
-#include "output_file.hpp"
+#include "pending_csv.hpp"
 
 namespace facetab {
 
@@ -21,82 +21,35 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// How much CSV is written between two hints to store it: each hint costs
-// a system call that may reach the disk driver.
-constexpr std::size_t store_step = std::size_t{4} << 20;
-
 std::error_code last_error() noexcept { return {errno, std::generic_category()}; }
 
-// The CSV under construction: a new file in the target's directory,
-// removed unless it is given the target's name.
-class PendingOutput {
-public:
-    explicit PendingOutput(const std::string& target) : target_(target) {}
-    PendingOutput(const PendingOutput&) = delete;
-    PendingOutput& operator=(const PendingOutput&) = delete;
-    ~PendingOutput() { discard_pending_file(pending_); }
+// Where a conversion's rows go: a CSV of the map's own, written with its
+// header, or memory, for one table of many maps.
+struct RowSink {
+    PendingCsv* csv = nullptr;
+    std::string* rows = nullptr;
 
-    bool open(std::error_code& error)
+    bool write(std::string_view bytes, std::error_code& error) const
     {
-        return open_pending_file(target_, pending_, error);
-    }
-
-    bool write(std::string_view bytes, std::error_code& error)
-    {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), pending_.file) != bytes.size()) {
-            error = last_error();
-            return false;
+        if (csv != nullptr) {
+            return csv->write_and_store(bytes, error);
         }
+        rows->append(bytes);
         return true;
     }
-
-    // Writes `rows` and, every few MB, hands what was written so far on to
-    // the system to store, so that the CSV is mostly stored by the time it
-    // replaces an old one (which would otherwise wait for all of it).
-    bool write_and_store(std::string_view rows, std::error_code& error)
-    {
-        if (!write(rows, error)) {
-            return false;
-        }
-        unstored_ += rows.size();
-        if (unstored_ < store_step) {
-            return true;
-        }
-        unstored_ = 0;
-        return start_storing(pending_.file, error);
-    }
-
-    bool commit(std::error_code& error)
-    {
-        // A write that failed earlier leaves its mark on the stream even
-        // when the flush now succeeds.
-        errno = 0;
-        if (std::fflush(pending_.file) != 0 || std::ferror(pending_.file) != 0) {
-            error = last_error();
-            if (!error) {
-                error = std::make_error_code(std::errc::io_error);
-            }
-            discard_pending_file(pending_);
-            return false;
-        }
-        return commit_pending_file(pending_, target_, error);
-    }
-
-private:
-    std::string target_;
-    PendingFile pending_;
-    std::size_t unstored_ = 0;
 };
 
-StreamResult convert_stream(std::FILE* in, PendingOutput& out,
+StreamResult convert_stream(std::FILE* in, const RowSink& out,
                             const ConvertOptions& options, const StreamShape& shape)
 {
-    std::string header;
-    append_header(header, options, native_newline);
-    StreamResult header_result;
-    if (!out.write(header, header_result.error)) {
-        header_result.failure = StreamFailure::writing;
-        return header_result;
+    if (out.csv != nullptr) {
+        std::string header;
+        append_header(header, options, native_newline);
+        StreamResult header_result;
+        if (!out.csv->write(header, header_result.error)) {
+            header_result.failure = StreamFailure::writing;
+            return header_result;
+        }
     }
     const ReadBytes read = [in](char* into, std::size_t size,
                                 std::error_code& read_error) {
@@ -109,21 +62,24 @@ StreamResult convert_stream(std::FILE* in, PendingOutput& out,
     };
     const WriteRows write = [&out](std::string_view rows,
                                    std::error_code& write_error) {
-        return out.write_and_store(rows, write_error);
+        return out.write(rows, write_error);
     };
     return convert_map_stream(read, write, options, native_newline, shape);
 }
 
+// Converts into the CSV `out_path`, or, when it is empty, into the
+// result's rows, made in `room` (emptied first) so as to reuse its memory.
 ConvertResult convert_file(const std::string& in_path, const std::string& out_path,
-                           const ConvertOptions& options, const StreamShape& shape);
+                           const ConvertOptions& options, const StreamShape& shape,
+                           std::string& room);
 
 ConvertResult convert_catching_bad_alloc(const std::string& in_path,
                                          const std::string& out_path,
                                          const ConvertOptions& options,
-                                         const StreamShape& shape)
+                                         const StreamShape& shape, std::string& room)
 {
     try {
-        return convert_file(in_path, out_path, options, shape);
+        return convert_file(in_path, out_path, options, shape, room);
     } catch (const std::bad_alloc&) {
         // A line longer than the memory there is, for one: the temporary
         // file is gone with the unwinding, and a pattern run goes on.
@@ -157,11 +113,15 @@ std::string ConvertResult::message() const
     return std::string(what) + ": " + error.message();
 }
 
-ConvertResult convert_map_file(const std::string& in_path, const std::string& out_path,
-                               const ConvertOptions& options, const StreamShape& shape)
+namespace {
+
+ConvertResult convert_retrying_alone(const std::string& in_path,
+                                     const std::string& out_path,
+                                     const ConvertOptions& options,
+                                     const StreamShape& shape, std::string& room)
 {
     ConvertResult result =
-        convert_catching_bad_alloc(in_path, out_path, options, shape);
+        convert_catching_bad_alloc(in_path, out_path, options, shape, room);
     // Spread over threads, a map holds chunks for each of them, and each
     // thread memory of its own (the C library's allocator gives each its
     // own arena): where that was more than the memory there is, the map is
@@ -174,15 +134,36 @@ ConvertResult convert_map_file(const std::string& in_path, const std::string& ou
         StreamShape alone = shape;
         alone.workers = 0;
         alone.pool = nullptr;
-        result = convert_catching_bad_alloc(in_path, out_path, options, alone);
+        result = ConvertResult{};
+        result = convert_catching_bad_alloc(in_path, out_path, options, alone, room);
     }
     return result;
+}
+
+}  // namespace
+
+ConvertResult convert_map_file(const std::string& in_path, const std::string& out_path,
+                               const ConvertOptions& options, const StreamShape& shape)
+{
+    std::string no_rows;
+    return convert_retrying_alone(in_path, out_path, options, shape, no_rows);
+}
+
+ConvertResult convert_map_rows(const std::string& in_path,
+                               const ConvertOptions& options,
+                               const StreamShape& shape, std::string room)
+{
+    const std::string lead = table_row_lead(in_path);
+    ConvertOptions table = options;
+    table.row_lead = lead;
+    return convert_retrying_alone(in_path, std::string(), table, shape, room);
 }
 
 namespace {
 
 ConvertResult convert_file(const std::string& in_path, const std::string& out_path,
-                           const ConvertOptions& options, const StreamShape& shape)
+                           const ConvertOptions& options, const StreamShape& shape,
+                           std::string& room)
 {
     errno = 0;
     const FilePtr in(std::fopen(in_path.c_str(), "rb"));
@@ -193,9 +174,17 @@ ConvertResult convert_file(const std::string& in_path, const std::string& out_pa
     std::setvbuf(in.get(), nullptr, _IONBF, 0);
 
     std::error_code error;
-    PendingOutput out(out_path);
-    if (!out.open(error)) {
-        return {ConvertFailure::opening_output, error, {}};
+    ConvertResult result;
+    PendingCsv csv(out_path);
+    RowSink out;
+    if (out_path.empty()) {
+        room.clear();
+        out.rows = &room;
+    } else {
+        out.csv = &csv;
+        if (!csv.open(error)) {
+            return {ConvertFailure::opening_output, error, {}};
+        }
     }
     const StreamResult streamed = convert_stream(in.get(), out, options, shape);
     switch (streamed.failure) {
@@ -206,10 +195,14 @@ ConvertResult convert_file(const std::string& in_path, const std::string& out_pa
     case StreamFailure::none:
         break;
     }
-    if (!out.commit(error)) {
+    if (out.csv != nullptr && !csv.commit(error)) {
         return {ConvertFailure::writing_output, error, {}};
     }
-    return {ConvertFailure::none, {}, streamed.faces};
+    result.faces = streamed.faces;
+    if (out.rows != nullptr) {
+        result.rows = std::move(room);
+    }
+    return result;
 }
 
 }  // namespace

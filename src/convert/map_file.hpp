@@ -25,6 +25,7 @@ struct ConvertResult {
     ConvertFailure failure = ConvertFailure::none;
     std::error_code error;  // the system's reason for the failure
     FaceCounts faces;       // faces that gave no row, of a converted map
+    std::string rows = {};  // the rows of a map converted into memory
 
     explicit operator bool() const noexcept
     {
@@ -40,5 +41,14 @@ struct ConvertResult {
 ConvertResult convert_map_file(const std::string& in_path, const std::string& out_path,
                                const ConvertOptions& options,
                                const StreamShape& shape = default_stream_shape());
+
+// Convert the map file `in_path` into rows of one table of many maps, held
+// in the result: no header, and every row starts with the map's name as
+// a field (table_row_lead). The rows are made in `room`, whose memory
+// (the rows of an earlier map, say) they so reuse. Prints nothing.
+ConvertResult convert_map_rows(const std::string& in_path,
+                               const ConvertOptions& options,
+                               const StreamShape& shape = default_stream_shape(),
+                               std::string room = {});
 
 }  // namespace facetab

@@ -124,10 +124,14 @@ bool holds_classname_key(std::string_view text) noexcept
 
 // Built on the first row after the classname or the rows' brush number
 // changed; the prefix is never empty once built (it ends with a comma).
-std::string_view row_prefix(BrushContext& context, std::int32_t brush)
+// The options' row lead (a table's map field) goes ahead of it, so that
+// it costs nothing per row.
+std::string_view row_prefix(BrushContext& context, std::int32_t brush,
+                            std::string_view lead)
 {
     if (context.row_prefix.empty() || context.row_prefix_brush != brush) {
         make_row_prefix(*context.classname, brush, context.row_prefix);
+        context.row_prefix.insert(0, lead);
         context.row_prefix_brush = brush;
     }
     return context.row_prefix;
@@ -282,7 +286,7 @@ inline void add_row(const FaceFields& face, std::int32_t brush,
                     BrushContext& context, ScanOutput& out,
                     const ConvertOptions& options, std::string_view newline)
 {
-    const std::string_view prefix = row_prefix(context, brush);
+    const std::string_view prefix = row_prefix(context, brush, options.row_lead);
     char* const row =
         out.rows.room(face_row_bound(prefix.size(), face, newline.size()));
     out.rows.keep_until(write_face_row(row, prefix, face, options, newline));

@@ -107,7 +107,7 @@ TEST(Help, WrongArgumentCountStillPrintsTheUsageText)
     const auto result = facetab_in(dir, {"--help", "a", "b", "c"});
     EXPECT_EQ(1, result.status);
     EXPECT_EQ(usage_text, result.out);
-    EXPECT_EQ("", result.err);
+    EXPECT_EQ(usage_hint, result.err);
 }
 
 }  // namespace

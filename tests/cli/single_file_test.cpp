@@ -27,7 +27,7 @@ TEST(SingleFile, WrongArgumentCountPrintsUsage)
         const auto result = facetab_in(dir, args);
         EXPECT_EQ(1, result.status);
         EXPECT_EQ(usage_text, result.out);
-        EXPECT_EQ("", result.err);
+        EXPECT_EQ(usage_hint, result.err);
         EXPECT_EQ("a.map\n", list_dir(dir.path()));
     }
 }
