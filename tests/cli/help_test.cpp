@@ -17,7 +17,7 @@ const std::string help =
     "facetab 1.0: converts Quake II family brush map files (.map) into CSV tables,\n"
     "one row per brush face: entity class, brush number, texture and flags.\n"
     "\n"
-    "Usage: facetab <filename or pattern> [full] [hex] [all]\n"
+    "Usage: facetab <filename or pattern> [full] [hex] [all] [--output FILE]\n"
     "       facetab --help | -h | --version\n"
     "\n"
     "Option words (exact, lower-case, in any order):\n"
@@ -32,6 +32,15 @@ const std::string help =
     "  matches is converted. Quote it in POSIX shells, facetab '*.map', or\n"
     "  the shell expands it first.\n"
     "\n"
+    "One table (--output FILE, -o FILE or --output=FILE, after the file name):\n"
+    "  every map of the run goes into the one table FILE, and no CSV beside\n"
+    "  the maps. Its header and rows start with a map column: the map's name\n"
+    "  as its Processing: line shows it. The maps come in the order they are\n"
+    "  announced. FILE - is standard output; the messages then go to the\n"
+    "  error stream.\n"
+    "    facetab '*.map' all -o mod.csv\n"
+    "    facetab '*.map' -o - | grep e1u1/clip\n"
+    "\n"
     "Layouts (the header line of each CSV):\n"
     "  (none)    classname,brush,texture,surf,content\n"
     "  full      classname,brush,texture,h_shift,v_shift,rotate,h_stretch,v_stretch,surf,"
@@ -43,7 +52,8 @@ const std::string help =
     "Exit status:\n"
     "  0  every file was converted\n"
     "  1  wrong arguments (the usage text is printed), a file was not\n"
-    "     converted, or a pattern matched nothing\n";
+    "     converted, a pattern matched nothing, or the table could not be\n"
+    "     written\n";
 
 const std::string map =
     "// brush 1\n{\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1 1 0 0 0\n}\n";
