@@ -20,7 +20,7 @@ _facetab()
         return
     fi
     local words=() word given
-    for word in full hex all --output; do
+    for word in full hex all line --output; do
         for given in "${COMP_WORDS[@]:2:COMP_CWORD-2}"; do
             [[ $given == "$word" || ( $word == --output && ( $given == -o || $given == --output=* ) ) ]] && continue 2
         done

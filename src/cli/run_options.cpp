@@ -18,7 +18,7 @@ const std::string_view usage_hint =
 
 bool is_option_word(std::string_view word) noexcept
 {
-    return word == "full" || word == "hex" || word == "all";
+    return word == "full" || word == "hex" || word == "all" || word == "line";
 }
 
 namespace {
@@ -79,6 +79,8 @@ RunOptions parse_run_options(int argc, const char* const* argv)
             options.convert.hex = true;
         } else if (word == "all") {
             options.convert.all = true;
+        } else if (word == "line") {
+            options.convert.line = true;
         } else {
             options.ignored.push_back(word);
         }
@@ -90,7 +92,7 @@ std::string ignored_word_warning(std::string_view word, bool names_a_file)
 {
     std::string warning = "Warning: ignoring \"";
     warning += word;
-    warning += "\": not an option word (full, hex, all)";
+    warning += "\": not an option word (full, hex, all, line)";
     if (names_a_file) {
         warning += "; to convert several maps, quote a pattern: facetab '*.map'";
     }

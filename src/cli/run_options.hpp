@@ -23,7 +23,7 @@ struct RunOptions {
 // The table's name that stands for standard output.
 inline constexpr std::string_view standard_output_name = "-";
 
-// "full", "hex" or "all", exactly.
+// "full", "hex", "all" or "line", exactly.
 bool is_option_word(std::string_view word) noexcept;
 
 // True when the command line can be run: there is a file name, every

@@ -17,7 +17,7 @@ const std::string help =
     "facetab 1.0: converts Quake II family brush map files (.map) into CSV tables,\n"
     "one row per brush face: entity class, brush number, texture and flags.\n"
     "\n"
-    "Usage: facetab <filename or pattern> [full] [hex] [all] [--output FILE]\n"
+    "Usage: facetab <filename or pattern> [full] [hex] [all] [line] [--output FILE]\n"
     "       facetab --help | -h | --version\n"
     "\n"
     "Option words (exact, lower-case, in any order):\n"
@@ -25,6 +25,7 @@ const std::string help =
     "  hex   write the surface and content flags as hex numbers, not names\n"
     "  all   convert every face: brushes without a marker comment, faces\n"
     "        without the three trailing integers, and Valve 220 faces\n"
+    "  line  a line column first: the number of the face's line in its map\n"
     "\n"
     "Files and patterns:\n"
     "  level.map is written to level.csv beside it; other names get .csv\n"
@@ -34,10 +35,10 @@ const std::string help =
     "\n"
     "One table (--output FILE, -o FILE or --output=FILE, after the file name):\n"
     "  every map of the run goes into the one table FILE, and no CSV beside\n"
-    "  the maps. Its header and rows start with a map column: the map's name\n"
-    "  as its Processing: line shows it. The maps come in the order they are\n"
-    "  announced. FILE - is standard output; the messages then go to the\n"
-    "  error stream.\n"
+    "  the maps. Its header and rows start with a map column (then line): the\n"
+    "  map's name as its Processing: line shows it. The maps come in the order\n"
+    "  they are announced. FILE - is standard output; the messages then go to\n"
+    "  the error stream.\n"
     "    facetab '*.map' all -o mod.csv\n"
     "    facetab '*.map' -o - | grep e1u1/clip\n"
     "\n"
@@ -104,9 +105,9 @@ TEST(Help, EachIgnoredWordIsWarnedOf)
     EXPECT_EQ("Processing: a.map\nFile processing complete. Output saved to: a.csv\n",
               result.out);
     EXPECT_EQ(
-        "Warning: ignoring \"b.map\": not an option word (full, hex, all); to convert "
+        "Warning: ignoring \"b.map\": not an option word (full, hex, all, line); to convert "
         "several maps, quote a pattern: facetab '*.map'\n"
-        "Warning: ignoring \"FULL\": not an option word (full, hex, all)\n",
+        "Warning: ignoring \"FULL\": not an option word (full, hex, all, line)\n",
         result.err);
     EXPECT_EQ("a.csv\na.map\nb.map\n", list_dir(dir.path()));
 }

@@ -95,6 +95,19 @@ TEST(Table, OneHeaderThenEveryMapsRowsInOrder)
          "b.csv",
          lines({header, row("b.map", "t/b")}),
          messages({"b.map"}, "b.csv", false)},
+        {"pattern, line",
+         {"*.map", "line", "-o", "t.csv"},
+         "t.csv",
+         lines({"map,line,classname,brush,texture,surf,content",
+                "\"a,b.map\",3,worldspawn,1,t/ab,Sky,0",
+                "b.map,3,worldspawn,1,t/b,Sky,0", "c.map,3,worldspawn,1,t/c,Sky,0"}),
+         messages({"a,b.map", "b.map", "c.map"}, "t.csv", true)},
+        {"one map, line and all, no table",
+         {"c.map", "all", "line"},
+         "c.csv",
+         lines({"line,classname,brush,texture,surf,content",
+                "3,worldspawn,1,t/c,Sky,0"}),
+         messages({"c.map"}, "c.csv", false)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -166,15 +179,18 @@ TEST(Table, SameBytesOnAnyProcessorCount)
         limits.cpus = cpus;
         limits.one_stream = true;
         const auto result =
-            facetab_in(dir, {"*.map", "full", "-o", "mod.csv"}, limits);
+            facetab_in(dir, {"*.map", "full", "line", "-o", "mod.csv"}, limits);
         const std::string table = read_file(dir / "mod.csv");
         if (cpus == 1) {
             reference_out = result.out;
             reference_table = table;
             EXPECT_NE(std::string::npos, result.out.find("Note: "));
-            EXPECT_EQ(0u, table.find("map,classname,brush,texture,h_shift"));
-            EXPECT_NE(std::string::npos, table.find(std::string(newline) +
-                                                    "m120.map,func_wall,89999,t,"));
+            EXPECT_EQ(0u, table.find("map,line,classname,brush,texture,h_shift"));
+            // The last face of the split map: 5 lines a brush after the
+            // classname line.
+            EXPECT_NE(std::string::npos,
+                      table.find(std::string(newline) +
+                                 "m120.map,450000,func_wall,89999,t,"));
 #ifndef _WIN32
             EXPECT_EQ(1, result.status);
             EXPECT_NE(std::string::npos,

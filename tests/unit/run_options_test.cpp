@@ -75,6 +75,8 @@ TEST(RunOptions, OutputTakesTheFileNameInEachForm)
         EXPECT_EQ(c.output, options.output) << words;
         EXPECT_EQ(c.full, options.convert.full) << words;
     }
+    EXPECT_TRUE(parse({"a.map", "line"}).convert.line);
+    EXPECT_FALSE(parse({"a.map", "Line", "lines"}).convert.line);
     const auto options = parse({"a.map", "--OUTPUT", "t.csv"});
     EXPECT_EQ((std::vector<std::string_view>{"--OUTPUT", "t.csv"}), options.ignored);
 }
@@ -101,6 +103,8 @@ TEST(RunOptions, ArgumentCount)
         // More than three only when every word after the file is an option.
         {{"a.map", "full", "hex", "all"}, true},
         {{"a.map", "all", "all", "full", "hex"}, true},
+        {{"a.map", "full", "hex", "all", "line"}, true},
+        {{"a.map", "full", "hex", "LINE"}, false},
         {{"a.map", "full", "hex", "more"}, false},
         {{"a.map", "full", "hex", "ALL"}, false},
         {{"full", "hex", "all", "full"}, true},
