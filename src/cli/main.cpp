@@ -1,7 +1,5 @@
 #include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 #include <cstring>
 
@@ -78,13 +76,13 @@ int run(int argc, char* argv[])
         facetab::give_standard_output_to_table();
     }
     for (const std::string_view word : options.ignored) {
-        std::error_code error;
-        const bool names_a_file = std::filesystem::exists(std::string(word), error);
-        std::fprintf(stderr, "%s\n",
-                     facetab::ignored_word_warning(word, names_a_file).c_str());
+        std::fprintf(stderr, "%s\n", facetab::ignored_word_warning(word).c_str());
     }
     if (facetab::has_wildcard(argv[1])) {
         return facetab::run_pattern(argv[1], options);
+    }
+    if (!options.maps.empty()) {
+        return facetab::run_maps({argv[1]}, options);
     }
     if (options.output) {
         const facetab::TableRun table = facetab::run_table({argv[1]}, options);

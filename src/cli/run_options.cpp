@@ -1,5 +1,9 @@
 #include "run_options.hpp"
 
+#include <filesystem>
+#include <string>
+#include <system_error>
+
 namespace facetab {
 
 const std::string_view usage_text =
@@ -38,6 +42,18 @@ bool is_output_with_name(std::string_view word) noexcept
 
 }  // namespace
 
+bool names_a_map(std::string_view word) noexcept
+{
+    try {
+        std::error_code error;
+        const auto status = std::filesystem::status(std::string(word), error);
+        return !error && std::filesystem::exists(status) &&
+               !std::filesystem::is_directory(status);
+    } catch (...) {
+        return false;  // no memory for the name: not taken as a map
+    }
+}
+
 bool argument_count_ok(int argc, const char* const* argv) noexcept
 {
     if (argc < 2) {
@@ -55,7 +71,7 @@ bool argument_count_ok(int argc, const char* const* argv) noexcept
             if (word.size() == output_prefix.size()) {
                 return false;
             }
-        } else if (!is_option_word(word)) {
+        } else if (!is_option_word(word) && !names_a_map(word)) {
             all_known = false;
         }
     }
@@ -81,6 +97,8 @@ RunOptions parse_run_options(int argc, const char* const* argv)
             options.convert.all = true;
         } else if (word == "line") {
             options.convert.line = true;
+        } else if (names_a_map(word)) {
+            options.maps.push_back(word);
         } else {
             options.ignored.push_back(word);
         }
@@ -88,14 +106,11 @@ RunOptions parse_run_options(int argc, const char* const* argv)
     return options;
 }
 
-std::string ignored_word_warning(std::string_view word, bool names_a_file)
+std::string ignored_word_warning(std::string_view word)
 {
     std::string warning = "Warning: ignoring \"";
     warning += word;
     warning += "\": not an option word (full, hex, all, line)";
-    if (names_a_file) {
-        warning += "; to convert several maps, quote a pattern: facetab '*.map'";
-    }
     return warning;
 }
 

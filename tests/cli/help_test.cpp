@@ -31,7 +31,8 @@ const std::string help =
     "  level.map is written to level.csv beside it; other names get .csv\n"
     "  appended. A first argument holding '*' is a pattern: every file it\n"
     "  matches is converted. Quote it in POSIX shells, facetab '*.map', or\n"
-    "  the shell expands it first.\n"
+    "  the shell expands it first. Each further word that names an existing\n"
+    "  file is a map too, converted after the first argument's, in order.\n"
     "\n"
     "One table (--output FILE, -o FILE or --output=FILE, after the file name):\n"
     "  every map of the run goes into the one table FILE, and no CSV beside\n"
@@ -99,17 +100,16 @@ TEST(Help, EachIgnoredWordIsWarnedOf)
 {
     TempDir dir;
     write_file(dir / "a.map", map);
-    write_file(dir / "b.map", map);
-    const auto result = facetab_in(dir, {"a.map", "b.map", "FULL"});
+    fs::create_directory(dir / "maps");
+    const auto result = facetab_in(dir, {"a.map", "maps", "FULL"});
     EXPECT_EQ(0, result.status);
     EXPECT_EQ("Processing: a.map\nFile processing complete. Output saved to: a.csv\n",
               result.out);
     EXPECT_EQ(
-        "Warning: ignoring \"b.map\": not an option word (full, hex, all, line); to convert "
-        "several maps, quote a pattern: facetab '*.map'\n"
+        "Warning: ignoring \"maps\": not an option word (full, hex, all, line)\n"
         "Warning: ignoring \"FULL\": not an option word (full, hex, all, line)\n",
         result.err);
-    EXPECT_EQ("a.csv\na.map\nb.map\n", list_dir(dir.path()));
+    EXPECT_EQ("a.csv\na.map\nmaps\n", list_dir(dir.path()));
 }
 
 TEST(Help, WrongArgumentCountStillPrintsTheUsageText)
