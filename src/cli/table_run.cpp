@@ -108,12 +108,16 @@ TableRun run_table(const std::vector<std::string>& maps, const RunOptions& optio
     const auto threads =
         static_cast<unsigned>(std::min<std::size_t>(usable_cpus(), jobs.size()));
     if (threads < 2) {
+        std::string room;  // each map's rows reuse the memory of the last one's
         for (const std::string& map : maps) {
             if (!keep_going()) {
                 break;
             }
             announce_file(map);
-            take(convert_map_rows(map, options.convert));
+            ConvertResult result = convert_map_rows(
+                map, options.convert, default_stream_shape(), std::move(room));
+            take(result);
+            room = std::move(result.rows);
         }
     } else {
         BatchReport report;

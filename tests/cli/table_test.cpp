@@ -283,6 +283,37 @@ TEST(Table, ReplacedTableKeepsItsPermissionBits)
     EXPECT_EQ(0604u, info.st_mode & 07777);
 }
 
+// A table that cannot be written whole (past the file size limit, part
+// way through a map): an error, the run ends, status 1, and the old table
+// stays as it was with nothing beside it.
+TEST(Table, WriteFailureLeavesNoTableAndKeepsTheOldOne)
+{
+    TempDir dir;
+    std::string map;
+    for (int brush = 0; brush < 400; ++brush) {
+        map += "// brush " + std::to_string(brush) + "\n{\n" + face_line("t", 1) +
+               "}\n";
+    }
+    std::string listing;
+    for (int i = 0; i < 20; ++i) {  // 20 maps of 400 rows: far more than the limit
+        const std::string name = "m" + std::to_string(10 + i) + ".map";
+        write_file(dir / name, map);
+        listing += name + "\n";
+    }
+    write_file(dir / "t.csv", "keep me\n");
+    ProcessLimits limits;
+    limits.file_size = 64 << 10;
+    const auto result = facetab_in(dir, {"*.map", "-o", "t.csv"}, limits);
+    EXPECT_EQ(0, result.signal);
+    EXPECT_EQ(1, result.status);
+    EXPECT_NE(std::string::npos, result.err.find("Error writing output file: "))
+        << result.err;
+    EXPECT_EQ(std::string::npos, result.out.find("All files processed."));
+    EXPECT_EQ(std::string::npos, result.out.find("Processing: m29.map"));
+    EXPECT_EQ("keep me\n", read_file(dir / "t.csv"));
+    EXPECT_EQ(listing + "t.csv\n", list_dir(dir.path()));
+}
+
 // A reader that closes the pipe: the run ends at once, with no message,
 // status 1 and nothing left behind.
 TEST(Table, ClosedStandardOutputEndsTheRunQuietly)
