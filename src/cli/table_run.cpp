@@ -1,6 +1,7 @@
 #include "table_run.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -28,6 +29,21 @@ public:
     }
 
     bool on_standard_output() const noexcept { return !file_; }
+
+    // Converts the map straight into the table file, its rows written as
+    // they are made; those of a map that fails are taken back.
+    ConvertResult convert_into(const std::string& map, const ConvertOptions& options)
+    {
+        const std::uint64_t start = file_->written();
+        RowStream rows;
+        rows.write = [this](std::string_view bytes, std::error_code& error) {
+            return file_->write_and_store(bytes, error);
+        };
+        rows.take_back = [this, start](std::error_code& error) {
+            return file_->cut_back(start, error);
+        };
+        return stream_map_rows(map, options, rows);
+    }
 
     // How the completion messages name it.
     std::string shown_name() const
@@ -104,7 +120,9 @@ TableRun run_table(const std::vector<std::string>& maps, const RunOptions& optio
     }
     // As in a pattern run: a thread per processor and no more than there
     // are maps; with one, each map is split across threads of its own
-    // where that pays, as a single file is.
+    // where that pays, as a single file is, and goes straight into a table
+    // file. Standard output cannot take rows back: there a map's rows are
+    // held until the map is converted.
     const auto threads =
         static_cast<unsigned>(std::min<std::size_t>(usable_cpus(), jobs.size()));
     if (threads < 2) {
@@ -114,6 +132,17 @@ TableRun run_table(const std::vector<std::string>& maps, const RunOptions& optio
                 break;
             }
             announce_file(map);
+            if (!table.on_standard_output()) {
+                const ConvertResult result = table.convert_into(map, options.convert);
+                if (result.failure == ConvertFailure::writing_output) {
+                    error = result.error;
+                    run.table_written = false;
+                } else {
+                    run.all_converted = report_file(shown, result) &&
+                                        run.all_converted;
+                }
+                continue;
+            }
             ConvertResult result = convert_map_rows(
                 map, options.convert, default_stream_shape(), std::move(room));
             take(result);

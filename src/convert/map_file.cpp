@@ -23,16 +23,29 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 std::error_code last_error() noexcept { return {errno, std::generic_category()}; }
 
+// What a conversion makes: a CSV of the map's own (`csv`), or rows for one
+// table of many maps, in memory (`csv` empty: made in `room`, emptied
+// first so as to reuse its memory) or handed on as they come (`stream`).
+struct Target {
+    const std::string& csv;
+    std::string* room = nullptr;
+    const RowStream* stream = nullptr;
+};
+
 // Where a conversion's rows go: a CSV of the map's own, written with its
-// header, or memory, for one table of many maps.
+// header, memory or a row stream, for one table of many maps.
 struct RowSink {
     PendingCsv* csv = nullptr;
     std::string* rows = nullptr;
+    const RowStream* stream = nullptr;
 
     bool write(std::string_view bytes, std::error_code& error) const
     {
         if (csv != nullptr) {
             return csv->write_and_store(bytes, error);
+        }
+        if (stream != nullptr) {
+            return stream->write(bytes, error);
         }
         rows->append(bytes);
         return true;
@@ -67,19 +80,16 @@ StreamResult convert_stream(std::FILE* in, const RowSink& out,
     return convert_map_stream(read, write, options, native_newline, shape);
 }
 
-// Converts into the CSV `out_path`, or, when it is empty, into the
-// result's rows, made in `room` (emptied first) so as to reuse its memory.
-ConvertResult convert_file(const std::string& in_path, const std::string& out_path,
-                           const ConvertOptions& options, const StreamShape& shape,
-                           std::string& room);
+ConvertResult convert_file(const std::string& in_path, const Target& target,
+                           const ConvertOptions& options, const StreamShape& shape);
 
 ConvertResult convert_catching_bad_alloc(const std::string& in_path,
-                                         const std::string& out_path,
+                                         const Target& target,
                                          const ConvertOptions& options,
-                                         const StreamShape& shape, std::string& room)
+                                         const StreamShape& shape)
 {
     try {
-        return convert_file(in_path, out_path, options, shape, room);
+        return convert_file(in_path, target, options, shape);
     } catch (const std::bad_alloc&) {
         // A line longer than the memory there is, for one: the temporary
         // file is gone with the unwinding, and a pattern run goes on.
@@ -115,13 +125,23 @@ std::string ConvertResult::message() const
 
 namespace {
 
-ConvertResult convert_retrying_alone(const std::string& in_path,
-                                     const std::string& out_path,
-                                     const ConvertOptions& options,
-                                     const StreamShape& shape, std::string& room)
+// Rows handed on by a conversion that then failed are taken back, so that
+// the map adds none; where that fails, the failure is the writing's.
+void take_back(const Target& target, ConvertResult& result)
 {
-    ConvertResult result =
-        convert_catching_bad_alloc(in_path, out_path, options, shape, room);
+    std::error_code error;
+    if (target.stream != nullptr && !result &&
+        result.failure != ConvertFailure::writing_output &&
+        !target.stream->take_back(error)) {
+        result = {ConvertFailure::writing_output, error, {}};
+    }
+}
+
+ConvertResult convert_retrying_alone(const std::string& in_path, const Target& target,
+                                     const ConvertOptions& options,
+                                     const StreamShape& shape)
+{
+    ConvertResult result = convert_catching_bad_alloc(in_path, target, options, shape);
     // Spread over threads, a map holds chunks for each of them, and each
     // thread memory of its own (the C library's allocator gives each its
     // own arena): where that was more than the memory there is, the map is
@@ -131,12 +151,17 @@ ConvertResult convert_retrying_alone(const std::string& in_path,
     std::error_code error;
     if (shape.workers != 0 && result.error == std::errc::not_enough_memory &&
         std::filesystem::is_regular_file(in_path, error)) {
+        take_back(target, result);
+        if (result.failure == ConvertFailure::writing_output) {
+            return result;
+        }
         StreamShape alone = shape;
         alone.workers = 0;
         alone.pool = nullptr;
         result = ConvertResult{};
-        result = convert_catching_bad_alloc(in_path, out_path, options, alone, room);
+        result = convert_catching_bad_alloc(in_path, target, options, alone);
     }
+    take_back(target, result);
     return result;
 }
 
@@ -145,8 +170,7 @@ ConvertResult convert_retrying_alone(const std::string& in_path,
 ConvertResult convert_map_file(const std::string& in_path, const std::string& out_path,
                                const ConvertOptions& options, const StreamShape& shape)
 {
-    std::string no_rows;
-    return convert_retrying_alone(in_path, out_path, options, shape, no_rows);
+    return convert_retrying_alone(in_path, Target{out_path}, options, shape);
 }
 
 ConvertResult convert_map_rows(const std::string& in_path,
@@ -156,14 +180,27 @@ ConvertResult convert_map_rows(const std::string& in_path,
     const std::string lead = table_row_lead(in_path);
     ConvertOptions table = options;
     table.row_lead = lead;
-    return convert_retrying_alone(in_path, std::string(), table, shape, room);
+    const std::string no_csv;
+    return convert_retrying_alone(in_path, Target{no_csv, &room, nullptr}, table,
+                                  shape);
+}
+
+ConvertResult stream_map_rows(const std::string& in_path,
+                              const ConvertOptions& options, const RowStream& rows,
+                              const StreamShape& shape)
+{
+    const std::string lead = table_row_lead(in_path);
+    ConvertOptions table = options;
+    table.row_lead = lead;
+    const std::string no_csv;
+    return convert_retrying_alone(in_path, Target{no_csv, nullptr, &rows}, table,
+                                  shape);
 }
 
 namespace {
 
-ConvertResult convert_file(const std::string& in_path, const std::string& out_path,
-                           const ConvertOptions& options, const StreamShape& shape,
-                           std::string& room)
+ConvertResult convert_file(const std::string& in_path, const Target& target,
+                           const ConvertOptions& options, const StreamShape& shape)
 {
     errno = 0;
     const FilePtr in(std::fopen(in_path.c_str(), "rb"));
@@ -175,11 +212,13 @@ ConvertResult convert_file(const std::string& in_path, const std::string& out_pa
 
     std::error_code error;
     ConvertResult result;
-    PendingCsv csv(out_path);
+    PendingCsv csv(target.csv);
     RowSink out;
-    if (out_path.empty()) {
-        room.clear();
-        out.rows = &room;
+    if (target.stream != nullptr) {
+        out.stream = target.stream;
+    } else if (target.csv.empty()) {
+        target.room->clear();
+        out.rows = target.room;
     } else {
         out.csv = &csv;
         if (!csv.open(error)) {
@@ -200,7 +239,7 @@ ConvertResult convert_file(const std::string& in_path, const std::string& out_pa
     }
     result.faces = streamed.faces;
     if (out.rows != nullptr) {
-        result.rows = std::move(room);
+        result.rows = std::move(*target.room);
     }
     return result;
 }

@@ -4,6 +4,7 @@
 // and destroys no existing one.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <system_error>
 
@@ -42,6 +43,14 @@ ConvertResult convert_map_file(const std::string& in_path, const std::string& ou
                                const ConvertOptions& options,
                                const StreamShape& shape = default_stream_shape());
 
+// Where rows of one table go as a conversion makes them.
+struct RowStream {
+    WriteRows write;
+    // Takes back every row handed on since the conversion began; false,
+    // with the error, when it cannot.
+    std::function<bool(std::error_code&)> take_back;
+};
+
 // Convert the map file `in_path` into rows of one table of many maps, held
 // in the result: no header, and every row starts with the map's name as
 // a field (table_row_lead). The rows are made in `room`, whose memory
@@ -50,5 +59,13 @@ ConvertResult convert_map_rows(const std::string& in_path,
                                const ConvertOptions& options,
                                const StreamShape& shape = default_stream_shape(),
                                std::string room = {});
+
+// The same, handing the rows to `rows` as they are made, in map order, so
+// that no more of them are held than a conversion holds anyway. When the
+// map then fails (not for a failed write), what was handed on is taken
+// back, and the map adds no row. Prints nothing.
+ConvertResult stream_map_rows(const std::string& in_path,
+                              const ConvertOptions& options, const RowStream& rows,
+                              const StreamShape& shape = default_stream_shape());
 
 }  // namespace facetab

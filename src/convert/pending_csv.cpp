@@ -26,6 +26,16 @@ bool PendingCsv::write(std::string_view bytes, std::error_code& error)
         error = last_error();
         return false;
     }
+    written_ += bytes.size();
+    return true;
+}
+
+bool PendingCsv::cut_back(std::uint64_t size, std::error_code& error)
+{
+    if (!cut_pending_file(pending_.file, size, error)) {
+        return false;
+    }
+    written_ = size;
     return true;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -37,6 +38,12 @@ public:
     // target's name; on failure the file is gone and an old one stays.
     bool commit(std::error_code& error);
 
+    // Bytes written so far.
+    std::uint64_t written() const noexcept { return written_; }
+
+    // Takes back what was written after the first `size` bytes.
+    bool cut_back(std::uint64_t size, std::error_code& error);
+
     // Removes the file now, as the destructor would.
     void discard() noexcept { discard_pending_file(pending_); }
 
@@ -44,6 +51,7 @@ private:
     std::string target_;
     PendingFile pending_;
     std::size_t unstored_ = 0;
+    std::uint64_t written_ = 0;
 };
 
 }  // namespace facetab

@@ -314,6 +314,63 @@ TEST(Table, WriteFailureLeavesNoTableAndKeepsTheOldOne)
     EXPECT_EQ(listing + "t.csv\n", list_dir(dir.path()));
 }
 
+bool under_address_sanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
+// A map that fails part way, after many of its rows went into the table
+// (one processor: each map's rows go straight into the table file), adds
+// no row: they are taken back, and the maps after it follow the ones
+// before. The map is a FIFO of 4 MB of faces and then one endless line,
+// which runs out of the memory the limit leaves.
+TEST(Table, MapThatFailsPartWayAddsNoRow)
+{
+    if (under_address_sanitizer()) {
+        GTEST_SKIP() << "the address sanitizer reserves far more address space than the limit";
+    }
+    std::string faces;
+    for (int brush = 0; faces.size() < (std::size_t{4} << 20); ++brush) {
+        faces += "// brush " + std::to_string(brush) + "\n{\n" + face_line("t", 1) +
+                 "}\n";
+    }
+    TempDir dir;
+    write_file(dir / "a.map", one_face_map("t/a"));
+    write_file(dir / "c.map", one_face_map("t/c"));
+    ASSERT_EQ(0, ::mkfifo((dir / "b.map").c_str(), 0600));
+    ProcessLimits limits;
+    limits.address_space = 512LL << 20;
+    limits.cpus = 1;
+    StartedProcess process(FACETAB_EXE, {"*.map", "-o", "t.csv"}, dir.path(), limits);
+    {
+        // The reader goes away with the memory: the writes then fail.
+        const auto previous = std::signal(SIGPIPE, SIG_IGN);
+        std::ofstream fifo(dir / "b.map", std::ios::binary);
+        fifo.write(faces.data(), static_cast<std::streamsize>(faces.size()));
+        const std::string endless(std::size_t{1} << 20, 'x');
+        for (int megabytes = 0; megabytes < 4096 && fifo.good(); ++megabytes) {
+            fifo.write(endless.data(), static_cast<std::streamsize>(endless.size()));
+            fifo.flush();
+        }
+        std::signal(SIGPIPE, previous);
+    }
+    const ProcessResult result = process.wait();
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ(messages({"a.map"}, "t.csv", false) + "Processing: b.map\n" +
+                  messages({"c.map"}, "t.csv", true),
+              result.out);
+    EXPECT_EQ("Error reading input file: Cannot allocate memory\n", result.err);
+    EXPECT_EQ(lines({header, row("a.map", "t/a"), row("c.map", "t/c")}),
+              read_file(dir / "t.csv"));
+}
+
 // A reader that closes the pipe: the run ends at once, with no message,
 // status 1 and nothing left behind.
 TEST(Table, ClosedStandardOutputEndsTheRunQuietly)
