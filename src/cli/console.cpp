@@ -3,11 +3,19 @@
 #include <cerrno>
 #include <cstdio>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#elif defined(__linux__)
+#include <fcntl.h>
+#endif
+
 namespace facetab {
 
 namespace {
 
 int first_error = 0;
+std::FILE* messages = stdout;
 
 void keep_first(int reason) noexcept
 {
@@ -17,6 +25,35 @@ void keep_first(int reason) noexcept
 }
 
 }  // namespace
+
+std::FILE* message_stream() noexcept { return messages; }
+
+void give_standard_output_to_table() noexcept
+{
+    messages = stderr;
+#ifdef _WIN32
+    // The table's lines end in CR LF already.
+    _setmode(_fileno(stdout), _O_BINARY);
+#elif defined(__linux__)
+    // A pipe of 1 MB, where it is one, rather than 64 KB: a table is
+    // hundreds of MB, and each time the pipe is full the writer waits
+    // for the reader.
+    (void)::fcntl(::fileno(stdout), F_SETPIPE_SZ, 1 << 20);
+#endif
+}
+
+bool write_standard_output(std::string_view bytes) noexcept
+{
+    if (first_error != 0) {
+        return false;
+    }
+    errno = 0;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+        keep_first(errno);
+        return false;
+    }
+    return true;
+}
 
 void unbuffer_error_stream() noexcept { std::setvbuf(stderr, nullptr, _IONBF, 0); }
 

@@ -8,7 +8,22 @@
 // printed, and the status is 1.
 #pragma once
 
+#include <cstdio>
+#include <string_view>
+
 namespace facetab {
+
+// Where the run's messages go: standard output, or the error stream once
+// standard output carries a table of its own.
+std::FILE* message_stream() noexcept;
+
+// Sends the messages to the error stream from now on and sets standard
+// output to carry a table's bytes as they are (on Windows: no newline
+// translation).
+void give_standard_output_to_table() noexcept;
+
+// Writes table bytes to standard output; false once a write failed.
+bool write_standard_output(std::string_view bytes) noexcept;
 
 // Makes the error stream unbuffered, as the C standard has it and POSIX
 // systems keep it. The Windows C runtime buffers it fully when it is not a

@@ -52,7 +52,7 @@ void print_notes(const FaceCounts& faces)
 
 void announce_file(const std::string& path)
 {
-    print_text(stdout, "Processing: " + path + "\n");
+    print_text(message_stream(), "Processing: " + path + "\n");
     check_standard_output();
 }
 
@@ -66,7 +66,8 @@ bool report_file(const std::string& csv, const ConvertResult& result)
         return false;
     }
     if (!standard_output_closed()) {
-        print_text(stdout, "File processing complete. Output saved to: " + csv + "\n");
+        print_text(message_stream(),
+                   "File processing complete. Output saved to: " + csv + "\n");
         check_standard_output();
         print_notes(result.faces);
     }

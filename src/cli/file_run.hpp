@@ -7,7 +7,8 @@
 
 namespace facetab {
 
-// The line that announces a file, on standard output.
+// The line that announces a file, on standard output (or where the
+// messages go, console.hpp).
 void announce_file(const std::string& path);
 
 // How the conversion into `csv` went: the completion message and the notes

@@ -29,7 +29,7 @@ std::string help_text()
         ": converts Quake II family brush map files (.map) into CSV tables,\n"
         "one row per brush face: entity class, brush number, texture and flags.\n"
         "\n"
-        "Usage: facetab <filename or pattern> [full] [hex] [all]\n"
+        "Usage: facetab <filename or pattern> [full] [hex] [all] [line] [--output FILE]\n"
         "       facetab --help | -h | --version\n"
         "\n"
         "Option words (exact, lower-case, in any order):\n"
@@ -37,15 +37,33 @@ std::string help_text()
         "  hex   write the surface and content flags as hex numbers, not names\n"
         "  all   convert every face: brushes without a marker comment, faces\n"
         "        without the three trailing integers, and Valve 220 faces\n"
+        "  line  a line column first: the number of the face's line in its map\n"
         "\n"
         "Files and patterns:\n"
         "  level.map is written to level.csv beside it; other names get .csv\n"
         "  appended. A first argument holding '*' is a pattern: every file it\n"
 #ifdef _WIN32
-        "  matches is converted, as in facetab \"maps\\*.map\".\n"
+        "  matches is converted, as in facetab \"maps\\*.map\". Each further word\n"
+        "  that names an existing file is a map too, converted after the first\n"
+        "  argument's, in order.\n"
 #else
         "  matches is converted. Quote it in POSIX shells, facetab '*.map', or\n"
-        "  the shell expands it first.\n"
+        "  the shell expands it first. Each further word that names an existing\n"
+        "  file is a map too, converted after the first argument's, in order.\n"
+#endif
+        "\n"
+        "One table (--output FILE, -o FILE or --output=FILE, after the file name):\n"
+        "  every map of the run goes into the one table FILE, and no CSV beside\n"
+        "  the maps. Its header and rows start with a map column (then line): the\n"
+        "  map's name as its Processing: line shows it. The maps come in the order\n"
+        "  they are announced. FILE - is standard output; the messages then go to\n"
+        "  the error stream.\n"
+#ifdef _WIN32
+        "    facetab \"maps\\*.map\" all -o mod.csv\n"
+        "    facetab \"maps\\*.map\" -o - | findstr e1u1/clip\n"
+#else
+        "    facetab '*.map' all -o mod.csv\n"
+        "    facetab '*.map' -o - | grep e1u1/clip\n"
 #endif
         "\n"
         "Layouts (the header line of each CSV):\n";
@@ -62,7 +80,8 @@ std::string help_text()
         "Exit status:\n"
         "  0  every file was converted\n"
         "  1  wrong arguments (the usage text is printed), a file was not\n"
-        "     converted, or a pattern matched nothing\n";
+        "     converted, a pattern matched nothing, or the table could not be\n"
+        "     written\n";
     return text;
 }
 

@@ -13,6 +13,7 @@
 #include "interrupts.hpp"
 #include "pattern_run.hpp"
 #include "run_options.hpp"
+#include "table_run.hpp"
 #ifdef _WIN32
 #include "wide_text.hpp"
 #endif
@@ -98,17 +99,26 @@ int run(int argc, char* argv[])
     }
     if (!facetab::argument_count_ok(argc, argv)) {
         std::fwrite(facetab::usage_text.data(), 1, facetab::usage_text.size(), stdout);
+        facetab::flush_standard_output();
+        std::fprintf(stderr, "%s\n", facetab::usage_hint.data());
         return 1;
     }
     const facetab::RunOptions options = facetab::parse_run_options(argc, argv);
+    if (options.output == facetab::standard_output_name) {
+        facetab::give_standard_output_to_table();
+    }
     for (const std::string_view word : options.ignored) {
-        const bool names_a_file = facetab::file_type(std::string(word)) !=
-                                  facetab::FileType::none;
-        facetab::print_text(stderr,
-                            facetab::ignored_word_warning(word, names_a_file) + "\n");
+        facetab::print_text(stderr, facetab::ignored_word_warning(word) + "\n");
     }
     if (facetab::has_wildcard(argv[1])) {
         return facetab::run_pattern(argv[1], options);
+    }
+    if (!options.maps.empty()) {
+        return facetab::run_maps({argv[1]}, options);
+    }
+    if (options.output) {
+        const facetab::TableRun table = facetab::run_table({argv[1]}, options);
+        return table.all_converted && table.table_written ? 0 : 1;
     }
     return facetab::run_file(argv[1], options) ? 0 : 1;
 }

@@ -10,6 +10,7 @@
 #include "file_run.hpp"
 #include "map_batch.hpp"
 #include "output_name.hpp"
+#include "table_run.hpp"
 #include "usable_cpus.hpp"
 
 namespace facetab {
@@ -21,14 +22,32 @@ bool has_wildcard(std::string_view path) noexcept
 
 int run_pattern(std::string_view pattern, const RunOptions& options)
 {
-    const PatternMatches matches = find_matching_files(pattern);
+    PatternMatches matches = find_matching_files(pattern);
     if (!matches.any_entry) {
-        std::puts("No files matching pattern found.");
+        std::fputs("No files matching pattern found.\n", message_stream());
+        if (!options.maps.empty()) {
+            run_maps({}, options);
+        }
         return 1;
     }
+    return run_maps(std::move(matches.files), options);
+}
+
+int run_maps(std::vector<std::string> first, const RunOptions& options)
+{
+    std::vector<std::string> maps = std::move(first);
+    maps.insert(maps.end(), options.maps.begin(), options.maps.end());
+    if (options.output) {
+        const TableRun table = run_table(maps, options);
+        if (!table.table_written) {
+            return 1;
+        }
+        std::fputs("All files processed.\n", message_stream());
+        return table.all_converted ? 0 : 1;
+    }
     std::vector<MapJob> jobs;
-    jobs.reserve(matches.files.size());
-    for (const std::string& path : matches.files) {
+    jobs.reserve(maps.size());
+    for (const std::string& path : maps) {
         jobs.push_back({path, output_name(path)});
     }
     // One thread per processor, but no more than there are maps. With one
@@ -40,7 +59,7 @@ int run_pattern(std::string_view pattern, const RunOptions& options)
     // map is started, and nothing more is printed.
     bool all_converted = true;
     if (threads < 2) {
-        for (const auto& path : matches.files) {
+        for (const auto& path : maps) {
             if (standard_output_closed()) {
                 break;
             }

@@ -1,5 +1,9 @@
 #include "run_options.hpp"
 
+#include <string>
+
+#include "file_access.hpp"
+
 namespace facetab {
 
 const std::string_view usage_text =
@@ -12,9 +16,40 @@ const std::string_view usage_text =
     "\n"
     "Usage: facetab <filename or pattern> [full] [hex]\n";
 
+const std::string_view usage_hint =
+    "Run facetab --help for every option, including all (Valve 220 maps and every "
+    "face).";
+
 bool is_option_word(std::string_view word) noexcept
 {
-    return word == "full" || word == "hex" || word == "all";
+    return word == "full" || word == "hex" || word == "all" || word == "line";
+}
+
+namespace {
+
+constexpr std::string_view output_prefix = "--output=";
+
+// "--output" or "-o", which take the next argument as the table's name.
+bool is_output_option(std::string_view word) noexcept
+{
+    return word == "--output" || word == "-o";
+}
+
+bool is_output_with_name(std::string_view word) noexcept
+{
+    return word.substr(0, output_prefix.size()) == output_prefix;
+}
+
+}  // namespace
+
+bool names_a_map(std::string_view word) noexcept
+{
+    try {
+        const FileType type = file_type(std::string(word));
+        return type != FileType::none && type != FileType::directory;
+    } catch (...) {
+        return false;  // no memory for the name: not taken as a map
+    }
 }
 
 bool argument_count_ok(int argc, const char* const* argv) noexcept
@@ -22,16 +57,24 @@ bool argument_count_ok(int argc, const char* const* argv) noexcept
     if (argc < 2) {
         return false;
     }
-    if (argc <= 4) {
-        return true;
-    }
-    // More words than the usual three only when each is an option word.
+    bool all_known = true;
     for (int i = 2; i < argc; ++i) {
-        if (!is_option_word(argv[i])) {
-            return false;
+        const std::string_view word = argv[i];
+        if (is_output_option(word)) {
+            if (i + 1 == argc) {
+                return false;  // no file name after it
+            }
+            ++i;
+        } else if (is_output_with_name(word)) {
+            if (word.size() == output_prefix.size()) {
+                return false;
+            }
+        } else if (!is_option_word(word) && !names_a_map(word)) {
+            all_known = false;
         }
     }
-    return true;
+    // More than the usual three arguments only when each word is known.
+    return argc <= 4 || all_known;
 }
 
 RunOptions parse_run_options(int argc, const char* const* argv)
@@ -40,12 +83,20 @@ RunOptions parse_run_options(int argc, const char* const* argv)
     // argv[1] is the file name or pattern, never an option word.
     for (int i = 2; i < argc; ++i) {
         const std::string_view word = argv[i];
-        if (word == "full") {
+        if (is_output_option(word) && i + 1 < argc) {
+            options.output = argv[++i];
+        } else if (is_output_with_name(word)) {
+            options.output = word.substr(output_prefix.size());
+        } else if (word == "full") {
             options.convert.full = true;
         } else if (word == "hex") {
             options.convert.hex = true;
         } else if (word == "all") {
             options.convert.all = true;
+        } else if (word == "line") {
+            options.convert.line = true;
+        } else if (names_a_map(word)) {
+            options.maps.push_back(word);
         } else {
             options.ignored.push_back(word);
         }
@@ -53,14 +104,11 @@ RunOptions parse_run_options(int argc, const char* const* argv)
     return options;
 }
 
-std::string ignored_word_warning(std::string_view word, bool names_a_file)
+std::string ignored_word_warning(std::string_view word)
 {
     std::string warning = "Warning: ignoring \"";
     warning += word;
-    warning += "\": not an option word (full, hex, all)";
-    if (names_a_file) {
-        warning += "; to convert several maps, quote a pattern: facetab '*.map'";
-    }
+    warning += "\": not an option word (full, hex, all, line)";
     return warning;
 }
 

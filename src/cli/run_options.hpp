@@ -1,6 +1,7 @@
 // The command line: argument count, option words and the usage text.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,25 +12,46 @@ namespace facetab {
 
 struct RunOptions {
     ConvertOptions convert;  // what the option words ask of each conversion
-    // The words after the file name that are no option word, in order.
+    // The one table every map of the run goes into, from --output FILE,
+    // -o FILE or --output=FILE (the last one given); "-" for standard
+    // output. Without it, each map's CSV is written beside it.
+    std::optional<std::string_view> output;
+    // The words after the file name that name an existing file (not a
+    // directory): maps to convert after the first argument's, in order.
+    std::vector<std::string_view> maps;
+    // The other words after the file name that are no option word, in
+    // order.
     std::vector<std::string_view> ignored;
 };
 
-// "full", "hex" or "all", exactly.
+// The table's name that stands for standard output.
+inline constexpr std::string_view standard_output_name = "-";
+
+// "full", "hex", "all" or "line", exactly.
 bool is_option_word(std::string_view word) noexcept;
 
-// True when the argument count (program name included) is 2, 3 or 4, or
-// larger with every argument after the file name an option word.
+// True when `word` names an existing file that is not a directory: a map
+// named after the first argument (what a shell's expansion of an unquoted
+// *.map gives, or files dropped on the program).
+bool names_a_map(std::string_view word) noexcept;
+
+// True when the command line can be run: there is a file name, every
+// --output or -o has a file name after it, and there are at most three
+// arguments, or more with every one after the file name an option word,
+// an output option with its file name, or a map (names_a_map).
 bool argument_count_ok(int argc, const char* const* argv) noexcept;
 
 // Every argument after the file name is compared whole and case-sensitively
-// with the option words; other words are ignored, and listed.
+// with the option words and the output options; of the other words, those
+// that name a map are listed as maps, the rest as ignored.
 RunOptions parse_run_options(int argc, const char* const* argv);
 
-// The warning for an ignored word, without a newline. When the word names
-// a file, most likely a shell expanded an unquoted pattern, and the
-// warning says how several maps are converted.
-std::string ignored_word_warning(std::string_view word, bool names_a_file);
+// The line printed on the error stream after the usage text, without a
+// newline: where every option is told.
+extern const std::string_view usage_hint;
+
+// The warning for an ignored word, without a newline.
+std::string ignored_word_warning(std::string_view word);
 
 extern const std::string_view usage_text;
 

@@ -3,6 +3,8 @@
 // line to the scanner and the row writer.
 #pragma once
 
+#include <string_view>
+
 namespace facetab {
 
 struct ConvertOptions {
@@ -12,6 +14,12 @@ struct ConvertOptions {
     // faces without the three trailing integers and faces in the Valve
     // 220 form.
     bool all = false;
+    // A line column first: the number of the face's line in its map.
+    bool line = false;
+    // What every row starts with before its classname: in one table of
+    // many maps, the map's name as a CSV field and a comma; empty for a
+    // CSV of one map. The text belongs to the caller.
+    std::string_view row_lead = {};
 };
 
 }  // namespace facetab

@@ -1,5 +1,6 @@
 #include "csv_layouts.hpp"
 
+#include <charconv>
 #include <cstdint>
 #include <limits>
 
@@ -94,8 +95,33 @@ std::string_view header_line(const ConvertOptions& options) noexcept
 void append_header(std::string& csv, const ConvertOptions& options,
                    std::string_view newline)
 {
+    if (options.line) {
+        csv += "line,";
+    }
     csv += header_line(options);
     csv += newline;
+}
+
+char* write_line_number(char* out, std::uint64_t line) noexcept
+{
+    out = std::to_chars(out, out + 20, line).ptr;
+    *out++ = ',';
+    return out;
+}
+
+void append_table_header(std::string& csv, const ConvertOptions& options,
+                         std::string_view newline)
+{
+    csv += "map,";
+    append_header(csv, options, newline);
+}
+
+std::string table_row_lead(std::string_view name)
+{
+    std::string lead;
+    append_csv_field(lead, name);
+    lead += ',';
+    return lead;
 }
 
 char* write_csv_field(char* out, std::string_view field) noexcept

@@ -36,9 +36,25 @@ inline constexpr std::array<NamedLayout, 4> every_layout = {{
 // Header line (without newline) of the layout the options choose.
 std::string_view header_line(const ConvertOptions& options) noexcept;
 
-// Appends the header line and `newline`.
+// Appends the header line ("line," first with the line column) and
+// `newline`.
 void append_header(std::string& csv, const ConvertOptions& options,
                    std::string_view newline);
+
+// Appends the header line of one table of many maps: "map", then the
+// header line as append_header writes it.
+void append_table_header(std::string& csv, const ConvertOptions& options,
+                         std::string_view newline);
+
+// What each row of the map `name` starts with in such a table: the name
+// as a field, and a comma.
+std::string table_row_lead(std::string_view name);
+
+// Room write_line_number needs: 20 digits and the comma.
+inline constexpr std::size_t line_number_bound = 21;
+
+// A line number in decimal, and a comma.
+char* write_line_number(char* out, std::uint64_t line) noexcept;
 
 // Room a field needs at most once quoted: every character doubled, plus
 // the two quotes.

@@ -37,6 +37,15 @@ StreamShape shape_for(const std::string& path, const StreamShape& split)
     return shape;
 }
 
+ConvertResult convert_job(const MapJob& job, const ConvertOptions& options,
+                          const StreamShape& shape, std::string room = {})
+{
+    if (job.csv.empty()) {
+        return convert_map_rows(job.map, options, shape, std::move(room));
+    }
+    return convert_map_file(job.map, job.csv, options, shape);
+}
+
 bool keep_going(const BatchReport& report)
 {
     return !report.keep_going || report.keep_going();
@@ -53,8 +62,7 @@ void convert_one_after_another(const std::vector<MapJob>& jobs,
             return;
         }
         report.next(job);
-        report.done(job,
-                    convert_map_file(jobs[job].map, jobs[job].csv, options, whole));
+        report.done(job, convert_job(jobs[job], options, whole));
     }
 }
 
@@ -97,6 +105,9 @@ JobOrder order_jobs(const std::vector<MapJob>& jobs)
     order.then.resize(jobs.size());
     std::vector<std::size_t> before;
     for (std::size_t job = 0; job < jobs.size(); ++job) {
+        if (jobs[job].csv.empty()) {
+            continue;  // converted into memory: it writes no file
+        }
         std::string read = file_name_key(jobs[job].map);
         std::string written = file_name_key(jobs[job].csv);
         before.clear();
@@ -174,10 +185,15 @@ public:
             report.next(job);
             lock.lock();
             finished_one_.wait(lock, [&] { return results_[job].has_value(); });
-            const ConvertResult result = std::move(*results_[job]);
+            ConvertResult result = std::move(*results_[job]);
             results_[job].reset();
-            lock.unlock();
+            // Its rows are the caller's now: a map after it may start.
+            reported_ = job + 1;
+            if (const std::optional<std::size_t> next = start_ready(lock)) {
+                convert_from(*next);
+            }
             report.done(job, result);
+            give_back_rows(std::move(result.rows));
         }
     }
 
@@ -196,8 +212,9 @@ private:
             }
             ConvertResult result;
             try {
-                result = convert_map_file(jobs_[*next].map, jobs_[*next].csv, options_,
-                                          shape_for(jobs_[*next].map, split_));
+                result = convert_job(jobs_[*next], options_,
+                                     shape_for(jobs_[*next].map, split_),
+                                     take_spare_rows());
             } catch (const std::bad_alloc&) {
                 result = {ConvertFailure::reading_input,
                           std::make_error_code(std::errc::not_enough_memory),
@@ -250,7 +267,8 @@ private:
     std::optional<std::size_t> start_ready(std::unique_lock<std::mutex>& lock)
     {
         for (;;) {
-            if (ended_ || ready_.empty() || in_flight_ >= limit_) {
+            if (ended_ || ready_.empty() || in_flight_ >= limit_ ||
+                holds_too_many(ready_.front())) {
                 lock.unlock();
                 return std::nullopt;
             }
@@ -276,6 +294,40 @@ private:
         }
     }
 
+    // The memory of rows the caller is done with, for the next map:
+    // fresh memory costs a page fault per page, and letting it go costs
+    // every thread's address translations. A few very long rows are not
+    // kept.
+    std::string take_spare_rows()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (spare_rows_.empty()) {
+            return {};
+        }
+        std::string rows = std::move(spare_rows_.back());
+        spare_rows_.pop_back();
+        return rows;
+    }
+
+    void give_back_rows(std::string rows)
+    {
+        constexpr std::size_t kept_capacity = std::size_t{64} << 20;
+        if (rows.capacity() == 0 || rows.capacity() > kept_capacity) {
+            return;
+        }
+        const std::lock_guard<std::mutex> lock(mutex_);
+        spare_rows_.push_back(std::move(rows));
+    }
+
+    // A map converted into memory holds its rows until it is reported:
+    // only as many such maps as there are threads are converted or
+    // waiting, counted from the first one not reported. The earliest job
+    // in line is always within that count, so the run never stalls.
+    bool holds_too_many(std::size_t job) const noexcept
+    {
+        return jobs_[job].csv.empty() && job >= reported_ + std::max(pool_.size(), 1U);
+    }
+
     void note_start(std::size_t job)
     {
         ++in_flight_;
@@ -299,7 +351,9 @@ private:
     std::vector<bool> crowded_start_;  // others were in flight at its start
     std::uint64_t starts_ = 0;
     unsigned in_flight_ = 0;
-    unsigned limit_ = 1;  // maps in flight at most
+    std::size_t reported_ = 0;             // jobs handed to `done`, or being handed
+    std::vector<std::string> spare_rows_;  // rows' memory to reuse
+    unsigned limit_ = 1;                   // maps in flight at most
     // keep_going said no: no more maps start. Set under mutex_, read
     // without it by a job about to start.
     std::atomic<bool> ended_{false};

@@ -30,12 +30,17 @@ constexpr std::uintmax_t split_above = std::uintmax_t{8} << 20;
 
 struct MapJob {
     std::string map;  // the map file to read
-    std::string csv;  // the CSV file to write
+    // The CSV file to write; empty for a map of one table of many maps,
+    // converted into memory (convert_map_rows) and handed to `done` in its
+    // result's rows, for the caller to add to the table.
+    std::string csv;
 };
 
 // What the caller hears of the run, on the thread that called, in the
 // order of the jobs: that a map is next in line (every one before it is
-// reported), then how its conversion went.
+// reported), then how its conversion went. Of the maps converted into
+// memory, no more are converted or waiting to be reported than there are
+// threads, so that the rows held are those of as many maps at most.
 struct BatchReport {
     std::function<void(std::size_t job)> next;
     std::function<void(std::size_t job, const ConvertResult& result)> done;

@@ -10,7 +10,7 @@
 
 #include "csv_layouts.hpp"
 #include "file_access.hpp"
-#include "output_file.hpp"
+#include "pending_csv.hpp"
 
 namespace facetab {
 
@@ -21,82 +21,48 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// How much CSV is written between two hints to store it: each hint costs
-// a system call that may reach the disk driver.
-constexpr std::size_t store_step = std::size_t{4} << 20;
-
 std::error_code last_error() noexcept { return {errno, std::generic_category()}; }
 
-// The CSV under construction: a new file in the target's directory,
-// removed unless it is given the target's name.
-class PendingOutput {
-public:
-    explicit PendingOutput(const std::string& target) : target_(target) {}
-    PendingOutput(const PendingOutput&) = delete;
-    PendingOutput& operator=(const PendingOutput&) = delete;
-    ~PendingOutput() { discard_pending_file(pending_); }
-
-    bool open(std::error_code& error)
-    {
-        return open_pending_file(target_, pending_, error);
-    }
-
-    bool write(std::string_view bytes, std::error_code& error)
-    {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), pending_.file) != bytes.size()) {
-            error = last_error();
-            return false;
-        }
-        return true;
-    }
-
-    // Writes `rows` and, every few MB, hands what was written so far on to
-    // the system to store, so that the CSV is mostly stored by the time it
-    // replaces an old one (which would otherwise wait for all of it).
-    bool write_and_store(std::string_view rows, std::error_code& error)
-    {
-        if (!write(rows, error)) {
-            return false;
-        }
-        unstored_ += rows.size();
-        if (unstored_ < store_step) {
-            return true;
-        }
-        unstored_ = 0;
-        return start_storing(pending_.file, error);
-    }
-
-    bool commit(std::error_code& error)
-    {
-        // A write that failed earlier leaves its mark on the stream even
-        // when the flush now succeeds.
-        errno = 0;
-        if (std::fflush(pending_.file) != 0 || std::ferror(pending_.file) != 0) {
-            error = last_error();
-            if (!error) {
-                error = std::make_error_code(std::errc::io_error);
-            }
-            discard_pending_file(pending_);
-            return false;
-        }
-        return commit_pending_file(pending_, target_, error);
-    }
-
-private:
-    std::string target_;
-    PendingFile pending_;
-    std::size_t unstored_ = 0;
+// What a conversion makes: a CSV of the map's own (`csv`), or rows for one
+// table of many maps, in memory (`csv` empty: made in `room`, emptied
+// first so as to reuse its memory) or handed on as they come (`stream`).
+struct Target {
+    const std::string& csv;
+    std::string* room = nullptr;
+    const RowStream* stream = nullptr;
 };
 
-StreamResult convert_stream(std::FILE* in, PendingOutput& out,
+// Where a conversion's rows go: a CSV of the map's own, written with its
+// header, memory or a row stream, for one table of many maps.
+struct RowSink {
+    PendingCsv* csv = nullptr;
+    std::string* rows = nullptr;
+    const RowStream* stream = nullptr;
+
+    bool write(std::string_view bytes, std::error_code& error) const
+    {
+        if (csv != nullptr) {
+            return csv->write_and_store(bytes, error);
+        }
+        if (stream != nullptr) {
+            return stream->write(bytes, error);
+        }
+        rows->append(bytes);
+        return true;
+    }
+};
+
+StreamResult convert_stream(std::FILE* in, const RowSink& out,
                             const ConvertOptions& options, const StreamShape& shape)
 {
-    std::string header;
-    append_header(header, options, native_newline);
-    StreamResult header_result;
-    if (!out.write(header, header_result.error)) {
-        header_result.failure = StreamFailure::writing;
-        return header_result;
+    if (out.csv != nullptr) {
+        std::string header;
+        append_header(header, options, native_newline);
+        StreamResult header_result;
+        if (!out.csv->write(header, header_result.error)) {
+            header_result.failure = StreamFailure::writing;
+            return header_result;
+        }
     }
     const ReadBytes read = [in](char* into, std::size_t size,
                                 std::error_code& read_error) {
@@ -109,21 +75,21 @@ StreamResult convert_stream(std::FILE* in, PendingOutput& out,
     };
     const WriteRows write = [&out](std::string_view rows,
                                    std::error_code& write_error) {
-        return out.write_and_store(rows, write_error);
+        return out.write(rows, write_error);
     };
     return convert_map_stream(read, write, options, native_newline, shape);
 }
 
-ConvertResult convert_file(const std::string& in_path, const std::string& out_path,
+ConvertResult convert_file(const std::string& in_path, const Target& target,
                            const ConvertOptions& options, const StreamShape& shape);
 
 ConvertResult convert_catching_bad_alloc(const std::string& in_path,
-                                         const std::string& out_path,
+                                         const Target& target,
                                          const ConvertOptions& options,
                                          const StreamShape& shape)
 {
     try {
-        return convert_file(in_path, out_path, options, shape);
+        return convert_file(in_path, target, options, shape);
     } catch (const std::bad_alloc&) {
         // A line longer than the memory there is, for one: the temporary
         // file is gone with the unwinding, and a pattern run goes on.
@@ -157,11 +123,25 @@ std::string ConvertResult::message() const
     return std::string(what) + ": " + error.message();
 }
 
-ConvertResult convert_map_file(const std::string& in_path, const std::string& out_path,
-                               const ConvertOptions& options, const StreamShape& shape)
+namespace {
+
+// Rows handed on by a conversion that then failed are taken back, so that
+// the map adds none; where that fails, the failure is the writing's.
+void take_back(const Target& target, ConvertResult& result)
 {
-    ConvertResult result =
-        convert_catching_bad_alloc(in_path, out_path, options, shape);
+    std::error_code error;
+    if (target.stream != nullptr && !result &&
+        result.failure != ConvertFailure::writing_output &&
+        !target.stream->take_back(error)) {
+        result = {ConvertFailure::writing_output, error, {}};
+    }
+}
+
+ConvertResult convert_retrying_alone(const std::string& in_path, const Target& target,
+                                     const ConvertOptions& options,
+                                     const StreamShape& shape)
+{
+    ConvertResult result = convert_catching_bad_alloc(in_path, target, options, shape);
     // Spread over threads, a map holds chunks for each of them, and each
     // thread memory of its own (the C library's allocator gives each its
     // own arena): where that was more than the memory there is, the map is
@@ -170,17 +150,55 @@ ConvertResult convert_map_file(const std::string& in_path, const std::string& ou
     // pipe; what the failed conversion wrote is gone with it.
     if (shape.workers != 0 && result.error == std::errc::not_enough_memory &&
         file_type(in_path) == FileType::regular) {
+        take_back(target, result);
+        if (result.failure == ConvertFailure::writing_output) {
+            return result;
+        }
         StreamShape alone = shape;
         alone.workers = 0;
         alone.pool = nullptr;
-        result = convert_catching_bad_alloc(in_path, out_path, options, alone);
+        result = ConvertResult{};
+        result = convert_catching_bad_alloc(in_path, target, options, alone);
     }
+    take_back(target, result);
     return result;
+}
+
+}  // namespace
+
+ConvertResult convert_map_file(const std::string& in_path, const std::string& out_path,
+                               const ConvertOptions& options, const StreamShape& shape)
+{
+    return convert_retrying_alone(in_path, Target{out_path}, options, shape);
+}
+
+ConvertResult convert_map_rows(const std::string& in_path,
+                               const ConvertOptions& options,
+                               const StreamShape& shape, std::string room)
+{
+    const std::string lead = table_row_lead(in_path);
+    ConvertOptions table = options;
+    table.row_lead = lead;
+    const std::string no_csv;
+    return convert_retrying_alone(in_path, Target{no_csv, &room, nullptr}, table,
+                                  shape);
+}
+
+ConvertResult stream_map_rows(const std::string& in_path,
+                              const ConvertOptions& options, const RowStream& rows,
+                              const StreamShape& shape)
+{
+    const std::string lead = table_row_lead(in_path);
+    ConvertOptions table = options;
+    table.row_lead = lead;
+    const std::string no_csv;
+    return convert_retrying_alone(in_path, Target{no_csv, nullptr, &rows}, table,
+                                  shape);
 }
 
 namespace {
 
-ConvertResult convert_file(const std::string& in_path, const std::string& out_path,
+ConvertResult convert_file(const std::string& in_path, const Target& target,
                            const ConvertOptions& options, const StreamShape& shape)
 {
     errno = 0;
@@ -192,9 +210,19 @@ ConvertResult convert_file(const std::string& in_path, const std::string& out_pa
     std::setvbuf(in.get(), nullptr, _IONBF, 0);
 
     std::error_code error;
-    PendingOutput out(out_path);
-    if (!out.open(error)) {
-        return {ConvertFailure::opening_output, error, {}};
+    ConvertResult result;
+    PendingCsv csv(target.csv);
+    RowSink out;
+    if (target.stream != nullptr) {
+        out.stream = target.stream;
+    } else if (target.csv.empty()) {
+        target.room->clear();
+        out.rows = target.room;
+    } else {
+        out.csv = &csv;
+        if (!csv.open(error)) {
+            return {ConvertFailure::opening_output, error, {}};
+        }
     }
     const StreamResult streamed = convert_stream(in.get(), out, options, shape);
     switch (streamed.failure) {
@@ -205,10 +233,14 @@ ConvertResult convert_file(const std::string& in_path, const std::string& out_pa
     case StreamFailure::none:
         break;
     }
-    if (!out.commit(error)) {
+    if (out.csv != nullptr && !csv.commit(error)) {
         return {ConvertFailure::writing_output, error, {}};
     }
-    return {ConvertFailure::none, {}, streamed.faces};
+    result.faces = streamed.faces;
+    if (out.rows != nullptr) {
+        result.rows = std::move(*target.room);
+    }
+    return result;
 }
 
 }  // namespace

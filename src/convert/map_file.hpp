@@ -4,6 +4,7 @@
 // failed conversion leaves no partial file and destroys no existing one.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <system_error>
 
@@ -25,6 +26,7 @@ struct ConvertResult {
     ConvertFailure failure = ConvertFailure::none;
     std::error_code error;  // the system's reason for the failure
     FaceCounts faces;       // faces that gave no row, of a converted map
+    std::string rows = {};  // the rows of a map converted into memory
 
     explicit operator bool() const noexcept
     {
@@ -40,5 +42,30 @@ struct ConvertResult {
 ConvertResult convert_map_file(const std::string& in_path, const std::string& out_path,
                                const ConvertOptions& options,
                                const StreamShape& shape = default_stream_shape());
+
+// Where rows of one table go as a conversion makes them.
+struct RowStream {
+    WriteRows write;
+    // Takes back every row handed on since the conversion began; false,
+    // with the error, when it cannot.
+    std::function<bool(std::error_code&)> take_back;
+};
+
+// Convert the map file `in_path` into rows of one table of many maps, held
+// in the result: no header, and every row starts with the map's name as
+// a field (table_row_lead). The rows are made in `room`, whose memory
+// (the rows of an earlier map, say) they so reuse. Prints nothing.
+ConvertResult convert_map_rows(const std::string& in_path,
+                               const ConvertOptions& options,
+                               const StreamShape& shape = default_stream_shape(),
+                               std::string room = {});
+
+// The same, handing the rows to `rows` as they are made, in map order, so
+// that no more of them are held than a conversion holds anyway. When the
+// map then fails (not for a failed write), what was handed on is taken
+// back, and the map adds no row. Prints nothing.
+ConvertResult stream_map_rows(const std::string& in_path,
+                              const ConvertOptions& options, const RowStream& rows,
+                              const StreamShape& shape = default_stream_shape());
 
 }  // namespace facetab

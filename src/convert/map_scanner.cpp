@@ -124,10 +124,14 @@ bool holds_classname_key(std::string_view text) noexcept
 
 // Built on the first row after the classname or the rows' brush number
 // changed; the prefix is never empty once built (it ends with a comma).
-std::string_view row_prefix(BrushContext& context, std::int32_t brush)
+// The options' row lead (a table's map field) goes ahead of it, so that
+// it costs nothing per row.
+std::string_view row_prefix(BrushContext& context, std::int32_t brush,
+                            std::string_view lead)
 {
     if (context.row_prefix.empty() || context.row_prefix_brush != brush) {
         make_row_prefix(*context.classname, brush, context.row_prefix);
+        context.row_prefix.insert(0, lead);
         context.row_prefix_brush = brush;
     }
     return context.row_prefix;
@@ -277,12 +281,22 @@ void follow_line_events(std::string_view text, Follower& follower)
     }
 }
 
-// Adds the row of a face of the brush numbered `brush`.
+// Adds the row of a face of the brush numbered `brush`. With the line
+// column, the row lead and the line's number come ahead of the prefix.
 inline void add_row(const FaceFields& face, std::int32_t brush,
                     BrushContext& context, ScanOutput& out,
                     const ConvertOptions& options, std::string_view newline)
 {
-    const std::string_view prefix = row_prefix(context, brush);
+    if (options.line) {
+        const std::string_view lead = options.row_lead;
+        const std::string_view prefix = row_prefix(context, brush, {});
+        char* row = out.rows.room(lead.size() + line_number_bound +
+                                  face_row_bound(prefix.size(), face, newline.size()));
+        row = write_line_number(write_text(row, lead), context.line);
+        out.rows.keep_until(write_face_row(row, prefix, face, options, newline));
+        return;
+    }
+    const std::string_view prefix = row_prefix(context, brush, options.row_lead);
     char* const row =
         out.rows.room(face_row_bound(prefix.size(), face, newline.size()));
     out.rows.keep_until(write_face_row(row, prefix, face, options, newline));
@@ -377,12 +391,15 @@ void follow_map_line(std::string_view text, BrushContext& context)
 
 // Calls `line` with each line of `lines` that is no face line, its white
 // space and line end taken off: the lines that may change the state.
+// Returns the number of lines.
 template <typename Line>
-void for_each_state_line(std::string_view lines, const Line& line)
+std::uint64_t for_each_state_line(std::string_view lines, const Line& line)
 {
     const char* at = lines.data();
     const char* const end = at + lines.size();
+    std::uint64_t count = 0;
     while (at != end) {
+        ++count;
         const auto* found = static_cast<const char*>(
             std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
         const char* const line_end = found != nullptr ? found : end;
@@ -394,6 +411,7 @@ void for_each_state_line(std::string_view lines, const Line& line)
         }
         at = found != nullptr ? found + 1 : end;
     }
+    return count;
 }
 
 // scan_map_line on a line already cut at its first NUL.
@@ -432,7 +450,7 @@ void scan_map_line(std::string_view line, BrushContext& context, ScanOutput& out
 
 void follow_map_text(std::string_view lines, BrushContext& context)
 {
-    for_each_state_line(lines, [&](std::string_view text) {
+    context.line += for_each_state_line(lines, [&](std::string_view text) {
         follow_map_line(text, context);
     });
 }
@@ -496,7 +514,7 @@ StateChange::StateChange() noexcept
 void StateChange::follow(std::string_view lines)
 {
     Follower follower{*this, {}, false};
-    for_each_state_line(lines, [&](std::string_view text) {
+    lines_ = for_each_state_line(lines, [&](std::string_view text) {
         follow_line_events(text, follower);
     });
     if (follower.classname_set) {
@@ -530,6 +548,7 @@ bool StateChange::apply(BrushContext& state) const
         state.in_brush = *in_brush_;
     }
     state.row_prefix.clear();
+    state.line += lines_;
     return true;
 }
 
@@ -570,6 +589,7 @@ void MapScanner::feed(std::string_view block)
         const auto length =
             static_cast<std::size_t>(static_cast<const char*>(found) - block.data());
         partial_line_.append(block.data(), length);
+        ++context_.line;
         scan_map_line(without_carriage_return(partial_line_), context_, out_,
                       options_, newline_);
         partial_line_.clear();
@@ -605,6 +625,7 @@ void MapScanner::feed_lines(const char* at, const char* end, const char* first_n
         // The braces around each brush, on lines of their own.
         if ((*at == '{' || *at == '}') && end - at >= 3 &&
             (at[1] == '\n' || (at[1] == '\r' && at[2] == '\n'))) {
+            ++context_.line;
             follow_brace(*at, context_);
             if (*at == '}') {
                 context_.in_brush = false;
@@ -623,6 +644,7 @@ void MapScanner::feed_lines(const char* at, const char* end, const char* first_n
                 at, face_may_count(context_) ? read : WholeLineRead::length_only,
                 face);
             if (line.length < whole_line_limit) {
+                ++context_.line;
                 const std::string_view whole(at, line.length);
                 const std::string_view text = whole.substr(line.text_start);
                 if (!line.starts_face) {
@@ -648,6 +670,7 @@ void MapScanner::feed_lines(const char* at, const char* end, const char* first_n
             partial_line_.assign(at, rest);
             return;
         }
+        ++context_.line;
         scan_line(at, found);
         at = found + 1;
     }
@@ -656,6 +679,7 @@ void MapScanner::feed_lines(const char* at, const char* end, const char* first_n
 void MapScanner::finish()
 {
     if (!partial_line_.empty()) {
+        ++context_.line;
         scan_map_line(partial_line_, context_, out_, options_, newline_);
         partial_line_.clear();
     }

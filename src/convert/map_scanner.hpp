@@ -36,6 +36,9 @@ struct BrushContext {
     // whenever it changes the classname, and built again for the next row.
     std::string row_prefix;
     std::int32_t row_prefix_brush = 0;
+    // Lines begun so far: while a line is scanned, its 1-based number.
+    // Lines end at LF (a CR LF is one line end).
+    std::uint64_t line = 0;
 };
 
 // Faces that gave no row, by reason.
@@ -74,7 +77,7 @@ void scan_map_line(std::string_view line, BrushContext& context, ScanOutput& out
 
 // Brings `context` to the state the scanner is in after `lines` (whole
 // lines, the last one may lack its newline), without making any rows: the
-// state a piece of map after those lines starts in.
+// state a piece of map after those lines starts in, its line count too.
 void follow_map_text(std::string_view lines, BrushContext& context);
 
 // How a piece of map (whole lines) changes the scanner's state, worked out
@@ -107,6 +110,7 @@ private:
     };
 
     std::shared_ptr<const std::string> classname_;  // null: as it was
+    std::uint64_t lines_ = 0;                       // lines of the piece
     std::optional<std::int32_t> brush_;
     std::optional<bool> in_brush_;
     std::int64_t depth_add_ = 0;

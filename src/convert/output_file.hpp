@@ -4,6 +4,7 @@
 // removing it when the process is interrupted.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <system_error>
@@ -40,6 +41,11 @@ bool start_storing(std::FILE* file, std::error_code& error) noexcept;
 // exists, and renamed over `target`.
 bool commit_pending_file(PendingFile& pending, const std::string& target,
                          std::error_code& error);
+
+// Flushes the file, cuts it back to its first `size` bytes and goes on
+// writing from there: what was written after them is taken back.
+bool cut_pending_file(std::FILE* file, std::uint64_t size,
+                      std::error_code& error) noexcept;
 
 // Closes and removes a file that is not to be committed.
 void discard_pending_file(PendingFile& pending) noexcept;

@@ -273,6 +273,18 @@ bool commit_pending_file(PendingFile& pending, const std::string& target,
     return true;
 }
 
+bool cut_pending_file(std::FILE* file, std::uint64_t size,
+                      std::error_code& error) noexcept
+{
+    const auto offset = static_cast<off_t>(size);
+    if (std::fflush(file) != 0 || ::ftruncate(::fileno(file), offset) != 0 ||
+        ::fseeko(file, offset, SEEK_SET) != 0) {
+        error = last_error();
+        return false;
+    }
+    return true;
+}
+
 void discard_pending_file(PendingFile& pending) noexcept
 {
     if (pending.file != nullptr) {

@@ -155,6 +155,19 @@ bool commit_pending_file(PendingFile& pending, const std::string& target,
     return true;
 }
 
+bool cut_pending_file(std::FILE* file, std::uint64_t size,
+                      std::error_code& error) noexcept
+{
+    const auto offset = static_cast<__int64>(size);
+    errno = 0;
+    if (std::fflush(file) != 0 || ::_chsize_s(::_fileno(file), offset) != 0 ||
+        ::_fseeki64(file, offset, SEEK_SET) != 0) {
+        error = {errno != 0 ? errno : EIO, std::generic_category()};
+        return false;
+    }
+    return true;
+}
+
 void discard_pending_file(PendingFile& pending) noexcept
 {
     if (pending.file != nullptr) {

@@ -17,7 +17,7 @@ const std::string help =
     "facetab 1.0: converts Quake II family brush map files (.map) into CSV tables,\n"
     "one row per brush face: entity class, brush number, texture and flags.\n"
     "\n"
-    "Usage: facetab <filename or pattern> [full] [hex] [all]\n"
+    "Usage: facetab <filename or pattern> [full] [hex] [all] [line] [--output FILE]\n"
     "       facetab --help | -h | --version\n"
     "\n"
     "Option words (exact, lower-case, in any order):\n"
@@ -25,16 +25,34 @@ const std::string help =
     "  hex   write the surface and content flags as hex numbers, not names\n"
     "  all   convert every face: brushes without a marker comment, faces\n"
     "        without the three trailing integers, and Valve 220 faces\n"
+    "  line  a line column first: the number of the face's line in its map\n"
     "\n"
     "Files and patterns:\n"
     "  level.map is written to level.csv beside it; other names get .csv\n"
     "  appended. A first argument holding '*' is a pattern: every file it\n"
 #ifdef _WIN32
     // The command prompt passes a pattern on as it is: no POSIX quoting.
-    "  matches is converted, as in facetab \"maps\\*.map\".\n"
+    "  matches is converted, as in facetab \"maps\\*.map\". Each further word\n"
+    "  that names an existing file is a map too, converted after the first\n"
+    "  argument's, in order.\n"
 #else
     "  matches is converted. Quote it in POSIX shells, facetab '*.map', or\n"
-    "  the shell expands it first.\n"
+    "  the shell expands it first. Each further word that names an existing\n"
+    "  file is a map too, converted after the first argument's, in order.\n"
+#endif
+    "\n"
+    "One table (--output FILE, -o FILE or --output=FILE, after the file name):\n"
+    "  every map of the run goes into the one table FILE, and no CSV beside\n"
+    "  the maps. Its header and rows start with a map column (then line): the\n"
+    "  map's name as its Processing: line shows it. The maps come in the order\n"
+    "  they are announced. FILE - is standard output; the messages then go to\n"
+    "  the error stream.\n"
+#ifdef _WIN32
+    "    facetab \"maps\\*.map\" all -o mod.csv\n"
+    "    facetab \"maps\\*.map\" -o - | findstr e1u1/clip\n"
+#else
+    "    facetab '*.map' all -o mod.csv\n"
+    "    facetab '*.map' -o - | grep e1u1/clip\n"
 #endif
     "\n"
     "Layouts (the header line of each CSV):\n"
@@ -48,7 +66,8 @@ const std::string help =
     "Exit status:\n"
     "  0  every file was converted\n"
     "  1  wrong arguments (the usage text is printed), a file was not\n"
-    "     converted, or a pattern matched nothing\n";
+    "     converted, a pattern matched nothing, or the table could not be\n"
+    "     written\n";
 
 const std::string map =
     "// brush 1\n{\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1 1 0 0 0\n}\n";
@@ -93,17 +112,16 @@ TEST(Help, EachIgnoredWordIsWarnedOf)
 {
     TempDir dir;
     write_file(dir / "a.map", map);
-    write_file(dir / "b.map", map);
-    const auto result = facetab_in(dir, {"a.map", "b.map", "FULL"});
+    fs::create_directory(dir / "maps");
+    const auto result = facetab_in(dir, {"a.map", "maps", "FULL"});
     EXPECT_EQ(0, result.status);
     EXPECT_EQ("Processing: a.map\nFile processing complete. Output saved to: a.csv\n",
               result.out);
     EXPECT_EQ(
-        "Warning: ignoring \"b.map\": not an option word (full, hex, all); to convert "
-        "several maps, quote a pattern: facetab '*.map'\n"
-        "Warning: ignoring \"FULL\": not an option word (full, hex, all)\n",
+        "Warning: ignoring \"maps\": not an option word (full, hex, all, line)\n"
+        "Warning: ignoring \"FULL\": not an option word (full, hex, all, line)\n",
         result.err);
-    EXPECT_EQ("a.csv\na.map\nb.map\n", list_dir(dir.path()));
+    EXPECT_EQ("a.csv\na.map\nmaps\n", list_dir(dir.path()));
 }
 
 TEST(Help, WrongArgumentCountStillPrintsTheUsageText)
@@ -112,7 +130,7 @@ TEST(Help, WrongArgumentCountStillPrintsTheUsageText)
     const auto result = facetab_in(dir, {"--help", "a", "b", "c"});
     EXPECT_EQ(1, result.status);
     EXPECT_EQ(usage_text, result.out);
-    EXPECT_EQ("", result.err);
+    EXPECT_EQ(usage_hint, result.err);
 }
 
 }  // namespace

@@ -180,21 +180,23 @@ TEST(AnyNameEndToEnd, ErrorsAndWarningsNameTheFilesAsGiven)
     EXPECT_EQ("Processing: " + missing + "\n", absent.out);
     EXPECT_EQ("Error opening input file: No such file or directory\n", absent.err);
 
-    // An ignored word that names a file is told from one that does not.
+    // A further word that names no file is ignored, with a warning that
+    // names it; one that names a file is a map of the run, named as given.
     const std::string word = "\xF0\x9F\x98\x80\xD0\xB6";
     write_file(dir / "a.map", map);
     const auto not_a_file = facetab_in(dir, {"a.map", word});
     EXPECT_EQ(0, not_a_file.status);
     EXPECT_EQ("Warning: ignoring \"" + word +
-                  "\": not an option word (full, hex, all)\n",
+                  "\": not an option word (full, hex, all, line)\n",
               not_a_file.err);
     write_file(dir / word, map);
     const auto a_file = facetab_in(dir, {"a.map", word});
     EXPECT_EQ(0, a_file.status);
-    EXPECT_EQ("Warning: ignoring \"" + word +
-                  "\": not an option word (full, hex, all); to convert several maps, "
-                  "quote a pattern: facetab '*.map'\n",
-              a_file.err);
+    EXPECT_EQ(converted("a.map", "a.csv") + converted(word, word + ".csv") +
+                  "All files processed.\n",
+              a_file.out);
+    EXPECT_EQ("", a_file.err);
+    EXPECT_EQ(csv(), read_file(dir / (word + ".csv")));
 }
 
 // A map in a folder more than 300 characters deep, named relative to the

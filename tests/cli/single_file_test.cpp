@@ -27,7 +27,7 @@ TEST(SingleFile, WrongArgumentCountPrintsUsage)
         const auto result = facetab_in(dir, args);
         EXPECT_EQ(1, result.status);
         EXPECT_EQ(usage_text, result.out);
-        EXPECT_EQ("", result.err);
+        EXPECT_EQ(usage_hint, result.err);
         EXPECT_EQ("a.map\n", list_dir(dir.path()));
     }
 }
@@ -47,7 +47,7 @@ TEST(SingleFile, WritesTheLayoutTheOptionsChoose)
         {{"FULL"},
          lines({"classname,brush,texture,surf,content",
                 "worldspawn,0,base/floor,0,0", "func_wall,3,sky1,Sky,Solid"}),
-         "Warning: ignoring \"FULL\": not an option word (full, hex, all)\n"},
+         "Warning: ignoring \"FULL\": not an option word (full, hex, all, line)\n"},
         {{"full"},
          lines({"classname,brush,texture,h_shift,v_shift,rotate,h_stretch,"
                 "v_stretch,surf,content,value",
@@ -59,7 +59,7 @@ TEST(SingleFile, WritesTheLayoutTheOptionsChoose)
         {{"hex", "junk"},
          lines({"classname,brush,texture,surf_hex,content_hex",
                 "worldspawn,0,base/floor,0x0,0x0", "func_wall,3,sky1,0x4,0x1"}),
-         "Warning: ignoring \"junk\": not an option word (full, hex, all)\n"},
+         "Warning: ignoring \"junk\": not an option word (full, hex, all, line)\n"},
         {{"hex", "full"},
          lines({"classname,brush,texture,h_shift,v_shift,rotate,h_stretch,"
                 "v_stretch,surf_hex,content_hex,value",

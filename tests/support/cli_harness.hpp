@@ -32,6 +32,11 @@ inline constexpr std::string_view usage_text =
     "\n"
     "Usage: facetab <filename or pattern> [full] [hex]\n";
 
+// The line a wrong command line adds on the error stream.
+inline constexpr std::string_view usage_hint =
+    "Run facetab --help for every option, including all (Valve 220 maps and every "
+    "face).\n";
+
 // Lines joined with the platform's newline, as the tool writes its CSV.
 inline std::string lines(std::initializer_list<std::string_view> texts)
 {

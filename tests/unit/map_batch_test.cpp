@@ -107,6 +107,91 @@ TEST(MapBatch, SharedThreadsGiveWhatOneAfterAnotherGives)
     }
 }
 
+// Jobs without a CSV, for one table: each map's rows are handed to `done`
+// in job order, and are its CSV's rows with the map's name as a first
+// field, on every thread count; a map that cannot be opened hands none.
+TEST(MapBatch, TableJobsHandTheirRowsOverInJobOrder)
+{
+    TempDir dir;
+    std::vector<MapJob> csv_jobs;
+    std::vector<MapJob> table_jobs;
+    const auto add = [&](const std::string& name, const std::string* map) {
+        const std::string path = (dir / (name + ".map")).string();
+        if (map != nullptr) {
+            facetab::testing::write_file(path, *map);
+        }
+        csv_jobs.push_back({path, (dir / (name + ".csv")).string()});
+        table_jobs.push_back({path, ""});
+    };
+    // Names that must be quoted as a field (Windows names hold no '"').
+#ifdef _WIN32
+    const char* const quoted = ",q";
+#else
+    const char* const quoted = ",\"q";
+#endif
+    std::vector<std::string> maps;
+    for (std::size_t m = 0; m < 30; ++m) {
+        maps.push_back(facetab::testing::random_map(900 + m, 300));
+    }
+    std::string large;
+    while (large.size() <= facetab::split_above) {
+        large += facetab::testing::random_map(large.size(), 20000);
+    }
+    for (std::size_t m = 0; m < maps.size(); ++m) {
+        add("m" + std::to_string(m) + (m % 7 == 0 ? quoted : ""), &maps[m]);
+        if (m == 2) {
+            add("large", &large);
+        }
+        if (m == 10) {
+            add("missing", nullptr);
+        }
+    }
+    const Batch per_map = run(csv_jobs, {}, 0);
+    std::vector<std::string> expected;
+    for (std::size_t job = 0; job < csv_jobs.size(); ++job) {
+        std::string rows;
+        const std::string lead = facetab::table_row_lead(csv_jobs[job].map);
+        const std::string& csv = per_map.csvs[job];
+        // Every LF ends a row: no field of a map's CSV holds one.
+        for (std::size_t at = csv.find('\n') + 1; at < csv.size();) {
+            const std::size_t end = csv.find('\n', at) + 1;
+            rows += lead + csv.substr(at, end - at);
+            at = end;
+        }
+        expected.push_back(rows);
+    }
+    for (const unsigned threads : {0U, 4U, 16U}) {
+        SCOPED_TRACE(std::to_string(threads) + " threads");
+        std::string events;
+        std::vector<ConvertResult> results;
+        facetab::BatchReport report;
+        report.next = [&](std::size_t job) {
+            events += "n" + std::to_string(job) + " ";
+        };
+        report.done = [&](std::size_t job, const ConvertResult& result) {
+            events += "d" + std::to_string(job) + " ";
+            results.push_back(result);
+        };
+        facetab::convert_map_files(table_jobs, {}, threads, report);
+        EXPECT_EQ(per_map.events, events);
+        ASSERT_EQ(table_jobs.size(), results.size());
+        for (std::size_t job = 0; job < table_jobs.size(); ++job) {
+            SCOPED_TRACE(table_jobs[job].map);
+            EXPECT_EQ(per_map.results[job].failure, results[job].failure);
+            EXPECT_EQ(per_map.results[job].faces.passed_over,
+                      results[job].faces.passed_over);
+            EXPECT_TRUE(expected[job] == results[job].rows)
+                << results[job].rows.size() << " bytes against "
+                << expected[job].size();
+        }
+        EXPECT_EQ(facetab::ConvertFailure::opening_input, results[12].failure);
+        EXPECT_EQ("", results[12].rows);
+    }
+    for (const auto& job : csv_jobs) {
+        std::filesystem::remove(job.csv);
+    }
+}
+
 // Jobs whose files meet: a CSV that two maps write, a map that is the CSV
 // of an earlier job, a map that a later job's CSV replaces, and names that
 // differ in case only (one file on Windows, two on POSIX). Whatever the

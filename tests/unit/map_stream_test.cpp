@@ -103,6 +103,56 @@ std::vector<StreamShape> shapes()
             {300, 16}, facetab::default_stream_shape()};
 }
 
+// The map with each LF turned into CR LF.
+std::string with_crlf(std::string_view map)
+{
+    std::string crlf;
+    for (const char c : map) {
+        if (c == '\n') {
+            crlf += '\r';
+        }
+        crlf += c;
+    }
+    return crlf;
+}
+
+// Rows with the line column against the same rows without it: each is
+// the other with its line's number first, the numbers rise, and each
+// names a line of the map that is a face (its first character that is not
+// white space a '('; lines end at LF).
+void expect_line_numbers(std::string_view map, std::string_view numbered,
+                         std::string_view plain)
+{
+    std::vector<std::size_t> line_starts = {0};
+    for (std::size_t at = 0; at < map.size(); ++at) {
+        if (map[at] == '\n') {
+            line_starts.push_back(at + 1);
+        }
+    }
+    std::string stripped;
+    std::uint64_t last = 0;
+    for (std::size_t at = 0; at < numbered.size();) {
+        const std::size_t comma = numbered.find(',', at);
+        ASSERT_NE(comma, std::string_view::npos);
+        const std::uint64_t line =
+            std::stoull(std::string(numbered.substr(at, comma - at)));
+        EXPECT_GT(line, last);
+        last = line;
+        ASSERT_LE(line, line_starts.size());
+        std::size_t text = line_starts[line - 1];
+        while (text < map.size() && std::strchr(" \t\v\f\r", map[text]) != nullptr &&
+               map[text] != '\0') {
+            ++text;
+        }
+        EXPECT_TRUE(text < map.size() && map[text] == '(') << "line " << line;
+        const std::size_t end = numbered.find('\n', comma);
+        ASSERT_NE(end, std::string_view::npos);
+        stripped += numbered.substr(comma + 1, end + 1 - (comma + 1));
+        at = end + 1;
+    }
+    EXPECT_TRUE(stripped == plain);
+}
+
 TEST(MapStream, EveryChunkingGivesTheRowsOfAWholeConversion)
 {
     const std::string face = "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) ";
@@ -118,24 +168,41 @@ TEST(MapStream, EveryChunkingGivesTheRowsOfAWholeConversion)
         "\"classname\" \"" + std::string(9000, 'c') + "\"\n" + brush + face +
             std::string(20000, 'w') + " 1 2 3 0.5 0.25 8 16 1\n" + face +
             "t 0 0 0 1 1 0 0 0\n}\n",
+        // CR LF line ends, and a lone CR that ends no line.
+        with_crlf(facetab::testing::random_map(32, 2000)),
+        with_crlf(brush + face + "t 0 0 0 1 1 0 0 0\n" + face +
+                  "u 0 0 0 1 1 0 0 0\r" + face + "v 0 0 0 1 1 0 0 0\n}\n"),
     };
     for (std::size_t m = 0; m < maps.size(); ++m) {
         for (const bool all : {false, true}) {
             for (const auto& layout : facetab::every_layout) {
-                ConvertOptions options = layout.options;
-                options.all = all;
-                facetab::FaceCounts faces;
-                const std::string expected = rows_in_memory(maps[m], options, &faces);
-                for (const StreamShape& shape : shapes()) {
-                    SCOPED_TRACE("map " + std::to_string(m) + ", " +
-                                 std::string(layout.name) + (all ? " all" : "") +
-                                 ", chunks of " + std::to_string(shape.chunk_size) +
-                                 ", " + std::to_string(shape.workers) + " workers");
-                    const Streamed streamed = stream(maps[m], options, shape);
-                    EXPECT_EQ(streamed.result.failure, StreamFailure::none);
-                    EXPECT_EQ(streamed.rows, expected);
-                    EXPECT_EQ(streamed.result.faces.passed_over, faces.passed_over);
-                    EXPECT_EQ(streamed.result.faces.primitives, faces.primitives);
+                for (const bool line : {false, true}) {
+                    ConvertOptions options = layout.options;
+                    options.all = all;
+                    options.line = line;
+                    facetab::FaceCounts faces;
+                    const std::string expected =
+                        rows_in_memory(maps[m], options, &faces);
+                    if (line) {
+                        ConvertOptions plain = options;
+                        plain.line = false;
+                        SCOPED_TRACE("map " + std::to_string(m) + ", line numbers");
+                        expect_line_numbers(maps[m], expected,
+                                            rows_in_memory(maps[m], plain));
+                    }
+                    for (const StreamShape& shape : shapes()) {
+                        SCOPED_TRACE("map " + std::to_string(m) + ", " +
+                                     std::string(layout.name) + (all ? " all" : "") +
+                                     (line ? " line" : "") + ", chunks of " +
+                                     std::to_string(shape.chunk_size) + ", " +
+                                     std::to_string(shape.workers) + " workers");
+                        const Streamed streamed = stream(maps[m], options, shape);
+                        EXPECT_EQ(streamed.result.failure, StreamFailure::none);
+                        EXPECT_EQ(streamed.rows, expected);
+                        EXPECT_EQ(streamed.result.faces.passed_over,
+                                  faces.passed_over);
+                        EXPECT_EQ(streamed.result.faces.primitives, faces.primitives);
+                    }
                 }
             }
         }

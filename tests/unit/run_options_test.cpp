@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "run_options.hpp"
@@ -47,6 +49,38 @@ TEST(RunOptions, WordsAreExactAndOrderFree)
     }
 }
 
+TEST(RunOptions, OutputTakesTheFileNameInEachForm)
+{
+    struct Case {
+        std::vector<const char*> args;
+        std::optional<std::string_view> output;
+        bool full;
+    };
+    const Case cases[] = {
+        {{"a.map"}, std::nullopt, false},
+        {{"a.map", "-o", "t.csv"}, "t.csv", false},
+        {{"a.map", "--output", "full"}, "full", false},  // a name, not a word
+        {{"a.map", "full", "--output=x=y.csv"}, "x=y.csv", true},
+        {{"a.map", "--output", "-"}, "-", false},
+        {{"a.map", "-o", "t.csv", "--output=u.csv"}, "u.csv", false},  // the last
+        {{"-o", "t.csv"}, std::nullopt, false},
+        {{"a.map", "--OUTPUT", "t.csv"}, std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        const auto options = parse(c.args);
+        std::string words;
+        for (const char* arg : c.args) {
+            words += std::string(" ") + arg;
+        }
+        EXPECT_EQ(c.output, options.output) << words;
+        EXPECT_EQ(c.full, options.convert.full) << words;
+    }
+    EXPECT_TRUE(parse({"a.map", "line"}).convert.line);
+    EXPECT_FALSE(parse({"a.map", "Line", "lines"}).convert.line);
+    const auto options = parse({"a.map", "--OUTPUT", "t.csv"});
+    EXPECT_EQ((std::vector<std::string_view>{"--OUTPUT", "t.csv"}), options.ignored);
+}
+
 TEST(RunOptions, IgnoredWordsAreListedInOrder)
 {
     const auto options = parse({"a.map", "b.map", "full", "FULL", "b.map"});
@@ -69,9 +103,24 @@ TEST(RunOptions, ArgumentCount)
         // More than three only when every word after the file is an option.
         {{"a.map", "full", "hex", "all"}, true},
         {{"a.map", "all", "all", "full", "hex"}, true},
+        {{"a.map", "full", "hex", "all", "line"}, true},
+        {{"a.map", "full", "hex", "LINE"}, false},
         {{"a.map", "full", "hex", "more"}, false},
         {{"a.map", "full", "hex", "ALL"}, false},
         {{"full", "hex", "all", "full"}, true},
+        // An output option takes the next argument as its file name.
+        {{"a.map", "-o", "t.csv"}, true},
+        {{"a.map", "full", "hex", "all", "--output", "t.csv"}, true},
+        {{"a.map", "-o", "full", "hex", "all"}, true},
+        {{"a.map", "--output=t.csv", "full", "hex", "all"}, true},
+        {{"a.map", "-o", "t.csv", "junk"}, false},
+        {{"a.map", "--output=t.csv", "junk", "hex"}, false},
+        {{"a.map", "-o", "t.csv", "-o", "u.csv"}, true},
+        // One without a file name is a usage error, however few words.
+        {{"a.map", "-o"}, false},
+        {{"a.map", "full", "--output"}, false},
+        {{"a.map", "--output="}, false},
+        {{"-o", "t.csv"}, true},  // the first argument is the file
     };
     for (const auto& c : cases) {
         std::vector<const char*> argv = c.args;

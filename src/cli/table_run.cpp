@@ -1,0 +1,175 @@
+#include "table_run.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "console.hpp"
+#include "csv_layouts.hpp"
+#include "file_run.hpp"
+#include "map_batch.hpp"
+#include "pending_csv.hpp"
+#include "usable_cpus.hpp"
+
+namespace facetab {
+
+namespace {
+
+// The table: a pending CSV file, or standard output.
+class Table {
+public:
+    explicit Table(std::string_view name)
+    {
+        if (name != standard_output_name) {
+            file_.emplace(std::string(name));
+        }
+    }
+
+    bool on_standard_output() const noexcept { return !file_; }
+
+    // Converts the map straight into the table file, its rows written as
+    // they are made; those of a map that fails are taken back.
+    ConvertResult convert_into(const std::string& map, const ConvertOptions& options)
+    {
+        const std::uint64_t start = file_->written();
+        RowStream rows;
+        rows.write = [this](std::string_view bytes, std::error_code& error) {
+            return file_->write_and_store(bytes, error);
+        };
+        rows.take_back = [this, start](std::error_code& error) {
+            return file_->cut_back(start, error);
+        };
+        return stream_map_rows(map, options, rows);
+    }
+
+    // How the completion messages name it.
+    std::string shown_name() const
+    {
+        return file_ ? file_->target() : std::string("standard output");
+    }
+
+    bool open(std::error_code& error) { return !file_ || file_->open(error); }
+
+    bool write(std::string_view bytes, std::error_code& error)
+    {
+        if (file_) {
+            return file_->write_and_store(bytes, error);
+        }
+        return write_standard_output(bytes);
+    }
+
+    bool commit(std::error_code& error)
+    {
+        if (file_) {
+            return file_->commit(error);
+        }
+        flush_standard_output();
+        return !standard_output_closed();
+    }
+
+private:
+    std::optional<PendingCsv> file_;
+};
+
+void print_table_error(const char* what, const std::error_code& error)
+{
+    flush_standard_output();
+    std::fprintf(stderr, "%s: %s\n", what, error.message().c_str());
+}
+
+}  // namespace
+
+TableRun run_table(const std::vector<std::string>& maps, const RunOptions& options)
+{
+    TableRun run;
+    Table table(*options.output);
+    std::error_code error;
+    std::string header;
+    append_table_header(header, options.convert, native_newline);
+    if (!table.open(error)) {
+        print_table_error("Error opening output file", error);
+        run.table_written = false;
+        return run;
+    }
+    if (!table.write(header, error)) {
+        run.table_written = false;
+    }
+    const std::string shown = table.shown_name();
+    // How a map's conversion went, once its turn has come: its rows are
+    // added to the table, and then it is reported.
+    const auto take = [&](const ConvertResult& result) {
+        if (result && !table.write(result.rows, error)) {
+            run.table_written = false;
+        }
+        if (!run.table_written) {
+            return;
+        }
+        run.all_converted = report_file(shown, result) && run.all_converted;
+    };
+    const auto keep_going = [&] {
+        return run.table_written && !standard_output_closed();
+    };
+
+    std::vector<MapJob> jobs;
+    jobs.reserve(maps.size());
+    for (const std::string& map : maps) {
+        jobs.push_back({map, std::string()});
+    }
+    // As in a pattern run: a thread per processor and no more than there
+    // are maps; with one, each map is split across threads of its own
+    // where that pays, as a single file is, and goes straight into a table
+    // file. Standard output cannot take rows back: there a map's rows are
+    // held until the map is converted.
+    const auto threads =
+        static_cast<unsigned>(std::min<std::size_t>(usable_cpus(), jobs.size()));
+    if (threads < 2) {
+        std::string room;  // each map's rows reuse the memory of the last one's
+        for (const std::string& map : maps) {
+            if (!keep_going()) {
+                break;
+            }
+            announce_file(map);
+            if (!table.on_standard_output()) {
+                const ConvertResult result = table.convert_into(map, options.convert);
+                if (result.failure == ConvertFailure::writing_output) {
+                    error = result.error;
+                    run.table_written = false;
+                } else {
+                    run.all_converted = report_file(shown, result) &&
+                                        run.all_converted;
+                }
+                continue;
+            }
+            ConvertResult result = convert_map_rows(
+                map, options.convert, default_stream_shape(), std::move(room));
+            take(result);
+            room = std::move(result.rows);
+        }
+    } else {
+        BatchReport report;
+        report.keep_going = keep_going;
+        report.next = [&](std::size_t job) { announce_file(jobs[job].map); };
+        report.done = [&](std::size_t, const ConvertResult& result) { take(result); };
+        convert_map_files(jobs, options.convert, threads, report);
+    }
+    if (standard_output_closed()) {
+        run.table_written = false;
+        return run;
+    }
+    if (run.table_written && !table.commit(error)) {
+        run.table_written = false;
+    }
+    // A failed standard output is reported as the run ends (main.cpp).
+    if (!run.table_written && !table.on_standard_output()) {
+        if (!error) {
+            error = std::make_error_code(std::errc::io_error);
+        }
+        print_table_error("Error writing output file", error);
+    }
+    return run;
+}
+
+}  // namespace facetab
