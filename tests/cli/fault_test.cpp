@@ -206,18 +206,6 @@ TEST(Faults, InterruptedRunLeavesNothingBehind)
     }
 }
 
-bool under_address_sanitizer()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#endif
-#endif
-    return false;
-}
-
 // A map that is one endless line, under a memory limit: an error like any
 // other, nothing left behind, and a pattern run goes on with the next map.
 TEST(Faults, OutOfMemoryIsAReadErrorAndThePatternRunGoesOn)

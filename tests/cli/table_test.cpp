@@ -314,18 +314,6 @@ TEST(Table, WriteFailureLeavesNoTableAndKeepsTheOldOne)
     EXPECT_EQ(listing + "t.csv\n", list_dir(dir.path()));
 }
 
-bool under_address_sanitizer()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return true;
-#endif
-#endif
-    return false;
-}
-
 // A map that fails part way, after many of its rows went into the table
 // (one processor: each map's rows go straight into the table file), adds
 // no row: they are taken back, and the maps after it follow the ones

@@ -73,6 +73,20 @@ inline ProcessResult facetab_in(const TempDir& dir,
     return facetab_in(dir.path(), args, limits);
 }
 
+// Whether this build runs under AddressSanitizer, which reserves far more
+// address space than the memory-limit tests leave a process.
+inline bool under_address_sanitizer()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
 // The console output of a pattern run with the report of each file (its
 // "Processing:" line and the completion line after it) in byte order of
 // the names, and every other line after them: for comparing runs where
