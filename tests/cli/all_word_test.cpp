@@ -19,13 +19,6 @@ std::string fixture(std::string_view name)
     return read_file(fs::path(FACETAB_FIXTURES) / name);
 }
 
-std::string converted(std::string_view input, std::string_view output)
-{
-    return "Processing: " + std::string(input) +
-           "\nFile processing complete. Output saved to: " + std::string(output) +
-           "\n";
-}
-
 const std::string passed_over_note =
     "Note: 5 faces were not converted (Valve 220 form, no trailing integers, or no brush "
     "marker); add the word all to convert them.\n";

@@ -32,13 +32,6 @@ std::string csv()
         {"classname,brush,texture,surf,content", "worldspawn,7,sky1,Sky,Solid"});
 }
 
-std::string converted(std::string_view input, std::string_view output)
-{
-    return "Processing: " + std::string(input) +
-           "\nFile processing complete. Output saved to: " + std::string(output) +
-           "\n";
-}
-
 // A path the test's own file calls reach at any length: on Windows,
 // absolute and prefixed with \\?\ (the library's calls stop at 260
 // characters without it); elsewhere as it is.

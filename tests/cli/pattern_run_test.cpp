@@ -29,14 +29,6 @@ std::string short_csv(std::string_view texture_row = "worldspawn,1,base/floor,Sk
            std::string(texture_row) + std::string(newline);
 }
 
-// stdout of one successfully converted file.
-std::string converted(std::string_view input, std::string_view output)
-{
-    return "Processing: " + std::string(input) +
-           "\nFile processing complete. Output saved to: " + std::string(output) +
-           "\n";
-}
-
 // stdout of a pattern run with the report of each file in byte order of
 // the file names. On POSIX the run itself converts in that order and the
 // tests hold it to it; on Windows the order is the file system's (NTFS

@@ -23,12 +23,6 @@ std::string one_face_map(std::string_view texture)
 }
 
 // What converting `map` into `csv` prints.
-std::string converted(std::string_view map, std::string_view csv)
-{
-    return "Processing: " + std::string(map) +
-           "\nFile processing complete. Output saved to: " + std::string(csv) + "\n";
-}
-
 const std::string done = "All files processed.\n";
 
 TEST(SeveralMaps, TheArgumentRule)

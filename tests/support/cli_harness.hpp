@@ -73,6 +73,14 @@ inline ProcessResult facetab_in(const TempDir& dir,
     return facetab_in(dir.path(), args, limits);
 }
 
+// What standard output shows of one map converted: its announcement and
+// its completion message.
+inline std::string converted(std::string_view map, std::string_view csv)
+{
+    return "Processing: " + std::string(map) +
+           "\nFile processing complete. Output saved to: " + std::string(csv) + "\n";
+}
+
 // Whether this build runs under AddressSanitizer, which reserves far more
 // address space than the memory-limit tests leave a process.
 inline bool under_address_sanitizer()
