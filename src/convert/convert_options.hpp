@@ -7,6 +7,8 @@
 
 namespace facetab {
 
+class TextureSources;
+
 struct ConvertOptions {
     bool full = false;  // texture shift, rotation, stretch and face value too
     bool hex = false;   // flags as hex numbers instead of names
@@ -20,6 +22,11 @@ struct ConvertOptions {
     // many maps, the map's name as a CSV field and a comma; empty for a
     // CSV of one map. The text belongs to the caller.
     std::string_view row_lead = {};
+    // Where a face that leaves out its content, surface and value takes
+    // them from, with `all`: the game directories of the map's textures.
+    // Null, or sources without a directory, when the run has none. Shared
+    // by the run's threads; it belongs to the caller.
+    TextureSources* textures = nullptr;
 };
 
 }  // namespace facetab

@@ -37,9 +37,13 @@ StreamShape shape_for(const std::string& path, const StreamShape& split)
     return shape;
 }
 
-ConvertResult convert_job(const MapJob& job, const ConvertOptions& options,
+ConvertResult convert_job(const MapJob& job, const ConvertOptions& run_options,
                           const StreamShape& shape, std::string room = {})
 {
+    ConvertOptions options = run_options;
+    if (job.textures != nullptr) {
+        options.textures = job.textures;
+    }
     if (job.csv.empty()) {
         return convert_map_rows(job.map, options, shape, std::move(room));
     }

@@ -34,6 +34,9 @@ struct MapJob {
     // converted into memory (convert_map_rows) and handed to `done` in its
     // result's rows, for the caller to add to the table.
     std::string csv;
+    // The texture sources of this map, in place of the options' own when
+    // set: maps of one run may lie in different game directories.
+    TextureSources* textures = nullptr;
 };
 
 // What the caller hears of the run, on the thread that called, in the
