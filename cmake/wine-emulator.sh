@@ -29,6 +29,11 @@ export WINEPREFIX="$prefix"
 export WINELOADER="$wine"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="  # never offer to install Mono or Gecko
+# Wine stores a Windows file name as a Unix one in the locale's character
+# set. In the C locale, as on a fresh machine with no LANG, a name outside
+# ASCII cannot be stored at all, and every test of such names would fail
+# for a reason that is Wine's, not the program's.
+export LC_ALL=C.UTF-8
 unset DISPLAY WAYLAND_DISPLAY               # console programs only
 
 # Neither wineboot nor wineserver may inherit the lock's descriptor (9>&-):
@@ -62,4 +67,24 @@ fi
     fi
 ) 9>"$prefix.lock"
 
-exec "$wine" "$@"
+# Now and then, on a loaded machine, Wine fails to start a program at all:
+# it exits at once, with an error status, having printed nothing. Every
+# test program prints a line as its first act, so a run that failed
+# without a byte on standard output never reached the program, and is
+# started again, twice at most. A program that did start is never run
+# again: its output is passed on as it is, whatever its status.
+out=$(mktemp "${TMPDIR:-/tmp}/facetab-wine-out.XXXXXX")
+trap 'rm -f "$out"' EXIT
+trap 'exit 130' INT TERM HUP
+attempt=1
+while :; do
+    status=0
+    "$wine" "$@" >"$out" || status=$?
+    if [ "$status" -eq 0 ] || [ -s "$out" ] || [ "$attempt" -ge 3 ]; then
+        break
+    fi
+    echo "wine-emulator.sh: $1 ended with status $status before printing anything (Wine did not start it); starting it again" >&2
+    attempt=$((attempt + 1))
+done
+cat "$out"
+exit "$status"

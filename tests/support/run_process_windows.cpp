@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "run_process.hpp"
@@ -113,15 +114,25 @@ ProcessResult run_process(const std::string& program,
     const std::wstring program_name = utf16(program);
     std::wstring wide_command_line = utf16(command_line);
     const std::wstring directory = cwd.wstring();
-    const BOOL started = ::CreateProcessW(program_name.c_str(),
-                                          wide_command_line.data(), nullptr, nullptr,
-                                          TRUE, 0, nullptr, directory.c_str(),
-                                          &startup, &process);
+    // Under Wine on a loaded machine, starting a process now and then fails
+    // outright; a program that never started has done nothing, so it is
+    // started again, a few times at most.
+    BOOL started = FALSE;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        if (attempt != 0) {
+            ::Sleep(200);
+        }
+        started = ::CreateProcessW(program_name.c_str(), wide_command_line.data(),
+                                   nullptr, nullptr, TRUE, 0, nullptr,
+                                   directory.c_str(), &startup, &process);
+    }
+    const DWORD start_error = started ? 0 : ::GetLastError();
     ::CloseHandle(in);
     ::CloseHandle(out);
     ::CloseHandle(err);
     if (!started) {
-        throw std::runtime_error("cannot start " + program);
+        throw std::runtime_error("cannot start " + program + " (error " +
+                                 std::to_string(start_error) + ")");
     }
     ::WaitForSingleObject(process.hProcess, INFINITE);
     DWORD exit_code = 0;
