@@ -154,8 +154,7 @@ unshare --mount --propagation private --pid --fork --kill-child -- bash -euo pip
     mount --bind /dev "$root/dev"
     mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts"
     mount -t tmpfs tmpfs "$root/dev/shm"
-    # With nothing of this machine's environment but CI, as a fresh
-    # machine has it: no LANG among others, so the C locale.
+    # With no environment but CI, as on a fresh machine (no LANG: the C locale).
     exec env -i CI="${CI:-}" "$(command -v chroot)" "$root" /bin/bash /home/user/run.sh
 ' _ "$root" &
 inside=$!
