@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "real_path.hpp"
 #include "run_textures.hpp"
 #include "temp_dir.hpp"
 
@@ -94,6 +95,42 @@ TEST_F(RunTexturesTest, NoSourcesWithoutTheWordAll)
     for (TextureSources* each : named.for_maps(maps)) {
         EXPECT_EQ(nullptr, each);
     }
+}
+
+// The warnings a map's conversion finds are printed when the run reports
+// the map, each file's once: the ones found since the last report alone.
+TEST_F(RunTexturesTest, WarningsArePrintedOnceEachAsTheyAreFound)
+{
+    fs::create_directories(dir / "mod/textures");
+    write_file(dir / "mod/textures/a.wal_json", "{ \"flags\": \"NOSUCHFLAG\" }");
+    write_file(dir / "mod/textures/b.wal", "short");
+    RunOptions options;
+    options.convert.all = true;
+    RunTextures textures(options);
+    TextureSources* sources = textures.for_maps({maps[0]}).front();
+    ASSERT_NE(nullptr, sources);
+    // The map's own game directory is named by its real path.
+    const std::string textures_dir =
+        facetab::real_path(text(dir / "mod")).value_or("?") + text("/textures/");
+
+    ::testing::internal::CaptureStderr();
+    textures.print_warnings();
+    EXPECT_EQ("", ::testing::internal::GetCapturedStderr());
+
+    sources->defaults("a");  // as a map's conversion asks
+    ::testing::internal::CaptureStderr();
+    textures.print_warnings();
+    EXPECT_EQ("Warning: texture metadata not used: " + textures_dir +
+                  "a.wal_json: unknown name \"NOSUCHFLAG\" in flags\n",
+              ::testing::internal::GetCapturedStderr());
+
+    sources->defaults("a");
+    sources->defaults("b");
+    ::testing::internal::CaptureStderr();
+    textures.print_warnings();
+    EXPECT_EQ("Warning: texture header not read: " + textures_dir +
+                  "b.wal: too short to hold a texture header (5 bytes)\n",
+              ::testing::internal::GetCapturedStderr());
 }
 
 TEST(TextureWarningText, NamesTheFileTheEntryAndTheReason)
