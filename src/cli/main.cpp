@@ -13,6 +13,7 @@
 #include "interrupts.hpp"
 #include "pattern_run.hpp"
 #include "run_options.hpp"
+#include "run_textures.hpp"
 #include "table_run.hpp"
 #ifdef _WIN32
 #include "wide_text.hpp"
@@ -110,17 +111,29 @@ int run(int argc, char* argv[])
     for (const std::string_view word : options.ignored) {
         facetab::print_text(stderr, facetab::ignored_word_warning(word) + "\n");
     }
+    if (!options.convert.all && !options.textures.empty()) {
+        std::fprintf(stderr, "%s\n", facetab::textures_without_all_warning.data());
+    } else if (!facetab::texture_folders_found(options)) {
+        return 1;
+    }
+    // The texture sources live for the whole run: each is read once.
+    facetab::RunTextures textures(options);
     if (facetab::has_wildcard(argv[1])) {
-        return facetab::run_pattern(argv[1], options);
+        return facetab::run_pattern(argv[1], options, textures);
     }
     if (!options.maps.empty()) {
-        return facetab::run_maps({argv[1]}, options);
+        return facetab::run_maps({argv[1]}, options, textures);
     }
     if (options.output) {
-        const facetab::TableRun table = facetab::run_table({argv[1]}, options);
+        const facetab::TableRun table =
+            facetab::run_table({argv[1]}, options, textures);
         return table.all_converted && table.table_written ? 0 : 1;
     }
-    return facetab::run_file(argv[1], options) ? 0 : 1;
+    facetab::RunOptions single = options;
+    single.convert.textures = textures.for_maps({argv[1]}).front();
+    const bool converted = facetab::run_file(argv[1], single);
+    textures.print_warnings();
+    return converted ? 0 : 1;
 }
 
 }  // namespace

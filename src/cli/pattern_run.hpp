@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "run_options.hpp"
+#include "run_textures.hpp"
 
 namespace facetab {
 
@@ -18,13 +19,16 @@ bool has_wildcard(std::string_view path) noexcept;
 // after another gives. A standard output found closed ends the run
 // (console.hpp). Returns the exit status: 1 when nothing matched, any
 // file was not converted or the run was ended, 0 otherwise. When nothing
-// matched, the maps named after the pattern are still converted.
-int run_pattern(std::string_view pattern, const RunOptions& options);
+// matched, the maps named after the pattern are still converted. Each
+// map takes its texture sources from `textures`.
+int run_pattern(std::string_view pattern, const RunOptions& options,
+                RunTextures& textures);
 
 // Convert `first` and then the maps named after it (options.maps) as a
 // pattern run converts its matches, each announced and reported in turn,
 // and the run ending with "All files processed.". Returns the exit status
 // as run_pattern does.
-int run_maps(std::vector<std::string> first, const RunOptions& options);
+int run_maps(std::vector<std::string> first, const RunOptions& options,
+             RunTextures& textures);
 
 }  // namespace facetab

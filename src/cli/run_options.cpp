@@ -28,6 +28,8 @@ bool is_option_word(std::string_view word) noexcept
 namespace {
 
 constexpr std::string_view output_prefix = "--output=";
+constexpr std::string_view textures_option = "--textures";
+constexpr std::string_view textures_prefix = "--textures=";
 
 // "--output" or "-o", which take the next argument as the table's name.
 bool is_output_option(std::string_view word) noexcept
@@ -38,6 +40,11 @@ bool is_output_option(std::string_view word) noexcept
 bool is_output_with_name(std::string_view word) noexcept
 {
     return word.substr(0, output_prefix.size()) == output_prefix;
+}
+
+bool is_textures_with_folder(std::string_view word) noexcept
+{
+    return word.substr(0, textures_prefix.size()) == textures_prefix;
 }
 
 }  // namespace
@@ -60,13 +67,17 @@ bool argument_count_ok(int argc, const char* const* argv) noexcept
     bool all_known = true;
     for (int i = 2; i < argc; ++i) {
         const std::string_view word = argv[i];
-        if (is_output_option(word)) {
+        if (is_output_option(word) || word == textures_option) {
             if (i + 1 == argc) {
-                return false;  // no file name after it
+                return false;  // no file or folder name after it
             }
             ++i;
         } else if (is_output_with_name(word)) {
             if (word.size() == output_prefix.size()) {
+                return false;
+            }
+        } else if (is_textures_with_folder(word)) {
+            if (word.size() == textures_prefix.size()) {
                 return false;
             }
         } else if (!is_option_word(word) && !names_a_map(word)) {
@@ -87,6 +98,10 @@ RunOptions parse_run_options(int argc, const char* const* argv)
             options.output = argv[++i];
         } else if (is_output_with_name(word)) {
             options.output = word.substr(output_prefix.size());
+        } else if (word == textures_option && i + 1 < argc) {
+            options.textures.push_back(argv[++i]);
+        } else if (is_textures_with_folder(word)) {
+            options.textures.push_back(word.substr(textures_prefix.size()));
         } else if (word == "full") {
             options.convert.full = true;
         } else if (word == "hex") {

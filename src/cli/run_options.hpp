@@ -16,6 +16,10 @@ struct RunOptions {
     // -o FILE or --output=FILE (the last one given); "-" for standard
     // output. Without it, each map's CSV is written beside it.
     std::optional<std::string_view> output;
+    // The game directories of --textures DIR or --textures=DIR, in the
+    // order given: where the faces' textures are looked up with `all`, the
+    // first one holding a texture winning.
+    std::vector<std::string_view> textures;
     // The words after the file name that name an existing file (not a
     // directory): maps to convert after the first argument's, in order.
     std::vector<std::string_view> maps;
@@ -36,14 +40,15 @@ bool is_option_word(std::string_view word) noexcept;
 bool names_a_map(std::string_view word) noexcept;
 
 // True when the command line can be run: there is a file name, every
-// --output or -o has a file name after it, and there are at most three
-// arguments, or more with every one after the file name an option word,
-// an output option with its file name, or a map (names_a_map).
+// --output or -o has a file name after it and every --textures a folder,
+// and there are at most three arguments, or more with every one after the
+// file name an option word, an output or --textures option with its name,
+// or a map (names_a_map).
 bool argument_count_ok(int argc, const char* const* argv) noexcept;
 
 // Every argument after the file name is compared whole and case-sensitively
-// with the option words and the output options; of the other words, those
-// that name a map are listed as maps, the rest as ignored.
+// with the option words, the output options and --textures; of the other
+// words, those that name a map are listed as maps, the rest as ignored.
 RunOptions parse_run_options(int argc, const char* const* argv);
 
 // The line printed on the error stream after the usage text, without a

@@ -82,7 +82,8 @@ void print_table_error(const char* what, const std::error_code& error)
 
 }  // namespace
 
-TableRun run_table(const std::vector<std::string>& maps, const RunOptions& options)
+TableRun run_table(const std::vector<std::string>& maps, const RunOptions& options,
+                   RunTextures& textures)
 {
     TableRun run;
     Table table(*options.output);
@@ -108,15 +109,17 @@ TableRun run_table(const std::vector<std::string>& maps, const RunOptions& optio
             return;
         }
         run.all_converted = report_file(shown, result) && run.all_converted;
+        textures.print_warnings();
     };
     const auto keep_going = [&] {
         return run.table_written && !standard_output_closed();
     };
 
+    const std::vector<TextureSources*> sources = textures.for_maps(maps);
     std::vector<MapJob> jobs;
     jobs.reserve(maps.size());
-    for (const std::string& map : maps) {
-        jobs.push_back({map, std::string()});
+    for (std::size_t i = 0; i < maps.size(); ++i) {
+        jobs.push_back({maps[i], std::string(), sources[i]});
     }
     // As in a pattern run: a thread per processor and no more than there
     // are maps; with one, each map is split across threads of its own
@@ -126,25 +129,29 @@ TableRun run_table(const std::vector<std::string>& maps, const RunOptions& optio
     const auto threads =
         static_cast<unsigned>(std::min<std::size_t>(usable_cpus(), jobs.size()));
     if (threads < 2) {
+        ConvertOptions each = options.convert;
         std::string room;  // each map's rows reuse the memory of the last one's
-        for (const std::string& map : maps) {
+        for (std::size_t i = 0; i < maps.size(); ++i) {
             if (!keep_going()) {
                 break;
             }
+            const std::string& map = maps[i];
+            each.textures = sources[i];
             announce_file(map);
             if (!table.on_standard_output()) {
-                const ConvertResult result = table.convert_into(map, options.convert);
+                const ConvertResult result = table.convert_into(map, each);
                 if (result.failure == ConvertFailure::writing_output) {
                     error = result.error;
                     run.table_written = false;
                 } else {
                     run.all_converted = report_file(shown, result) &&
                                         run.all_converted;
+                    textures.print_warnings();
                 }
                 continue;
             }
-            ConvertResult result = convert_map_rows(
-                map, options.convert, default_stream_shape(), std::move(room));
+            ConvertResult result =
+                convert_map_rows(map, each, default_stream_shape(), std::move(room));
             take(result);
             room = std::move(result.rows);
         }

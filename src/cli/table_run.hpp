@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "run_options.hpp"
+#include "run_textures.hpp"
 
 namespace facetab {
 
@@ -20,7 +21,9 @@ struct TableRun {
 
 // Converts `maps`, in order, into the table options.output names. A
 // table that cannot be opened or written is reported on the error stream
-// and ends the run; a standard output found closed ends it quietly.
-TableRun run_table(const std::vector<std::string>& maps, const RunOptions& options);
+// and ends the run; a standard output found closed ends it quietly. Each
+// map takes its texture sources from `textures`.
+TableRun run_table(const std::vector<std::string>& maps, const RunOptions& options,
+                   RunTextures& textures);
 
 }  // namespace facetab

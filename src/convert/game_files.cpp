@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "file_access.hpp"
+#include "real_path.hpp"
 
 namespace facetab {
 
@@ -15,10 +16,15 @@ namespace {
 
 // Between the folders of a path the system is given. Windows takes '/' in
 // most paths, but not in one prefixed with \\?\, which a user may name.
+// `separators` are the characters that may stand there in a path read.
 #ifdef _WIN32
 constexpr char separator = '\\';
+constexpr const char* separators = "/\\";
+constexpr bool drive_letters = true;
 #else
 constexpr char separator = '/';
+constexpr const char* separators = "/";
+constexpr bool drive_letters = false;
 #endif
 
 constexpr std::size_t header_size = 12;
@@ -237,6 +243,33 @@ bool GameFiles::read(const GameFile& file, std::size_t limit, std::string& bytes
         }
     }
     return true;
+}
+
+std::optional<std::string> map_game_directory(const std::string& map)
+{
+    const std::optional<std::string> real = real_path(map);
+    if (!real) {
+        return std::nullopt;
+    }
+    // A real path is absolute, its root first: / on POSIX systems, C:\ or
+    // \\server\share on Windows.
+    const std::size_t folder_end = real->find_last_of(separators);
+    if (folder_end == std::string::npos || folder_end == 0) {
+        return std::nullopt;
+    }
+    const std::size_t name_start = real->find_last_of(separators, folder_end - 1);
+    if (name_start == std::string::npos) {
+        return std::nullopt;
+    }
+    std::string folder = real->substr(name_start + 1, folder_end - name_start - 1);
+    lower_ascii(folder);
+    if (folder != "maps") {
+        return std::nullopt;
+    }
+    // A root keeps its separator: / and C:\ are folders, "" and C: are not.
+    const bool root = name_start == 0 ||
+                      (drive_letters && (*real)[name_start - 1] == ':');
+    return real->substr(0, root ? name_start + 1 : name_start);
 }
 
 }  // namespace facetab

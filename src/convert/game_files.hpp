@@ -83,4 +83,10 @@ struct PakEntry {
 bool read_pak_directory(const std::string& path, std::vector<PakEntry>& entries,
                         std::string& reason);
 
+// The game directory a map lies in: the parent of the folder that really
+// holds the map (its real path: relative names, "." and "..", links
+// followed), when that folder is named maps, in any case. Nothing when it
+// is named otherwise or the map's real path cannot be told.
+std::optional<std::string> map_game_directory(const std::string& map);
+
 }  // namespace facetab

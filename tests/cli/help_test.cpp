@@ -18,6 +18,7 @@ const std::string help =
     "one row per brush face: entity class, brush number, texture and flags.\n"
     "\n"
     "Usage: facetab <filename or pattern> [full] [hex] [all] [line] [--output FILE]\n"
+    "               [--textures DIR]...\n"
     "       facetab --help | -h | --version\n"
     "\n"
     "Option words (exact, lower-case, in any order):\n"
@@ -55,6 +56,21 @@ const std::string help =
     "    facetab '*.map' -o - | grep e1u1/clip\n"
 #endif
     "\n"
+    "Texture sources (--textures DIR or --textures=DIR, with all, any number\n"
+    "of times, after the file name):\n"
+    "  a face without its three trailing integers takes content, surface and\n"
+    "  value from its texture's metadata (.wal_json over .wal; an image alone\n"
+    "  gives 0) in the game directories named, pak9.pak down to pak0.pak and\n"
+    "  then textures/, the first directory holding the texture winning: name\n"
+    "  the mod first and the base game after it. Each DIR must be a directory.\n"
+    "  Without --textures, a map in a folder named maps takes that folder's\n"
+    "  parent. Without all, --textures has no effect.\n"
+#ifdef _WIN32
+    "    facetab \"maps\\*.map\" all --textures C:\\q2\\mymod --textures C:\\q2\\baseq2\n"
+#else
+    "    facetab 'maps/*.map' all --textures ~/q2/mymod --textures ~/q2/baseq2\n"
+#endif
+    "\n"
     "Layouts (the header line of each CSV):\n"
     "  (none)    classname,brush,texture,surf,content\n"
     "  full      classname,brush,texture,h_shift,v_shift,rotate,h_stretch,v_stretch,surf,"
@@ -65,9 +81,9 @@ const std::string help =
     "\n"
     "Exit status:\n"
     "  0  every file was converted\n"
-    "  1  wrong arguments (the usage text is printed), a file was not\n"
-    "     converted, a pattern matched nothing, or the table could not be\n"
-    "     written\n";
+    "  1  wrong arguments (the usage text is printed), a --textures folder\n"
+    "     not found, a file was not converted, a pattern matched nothing, or\n"
+    "     the table could not be written\n";
 
 const std::string map =
     "// brush 1\n{\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1 1 0 0 0\n}\n";

@@ -81,6 +81,47 @@ TEST(RunOptions, OutputTakesTheFileNameInEachForm)
     EXPECT_EQ((std::vector<std::string_view>{"--OUTPUT", "t.csv"}), options.ignored);
 }
 
+// --textures takes the next word as a folder, whatever it is, and every
+// one given is kept in order.
+TEST(RunOptions, TexturesTakeTheFolderInEachFormInOrder)
+{
+    struct Case {
+        std::vector<const char*> args;
+        std::vector<std::string_view> textures;
+        std::vector<std::string_view> ignored;
+        bool all;
+    };
+    const Case cases[] = {
+        {{"a.map"}, {}, {}, false},
+        {{"a.map", "all", "--textures", "mod"}, {"mod"}, {}, true},
+        {{"a.map", "--textures=mod", "all"}, {"mod"}, {}, true},
+        {{"a.map", "--textures", "mod", "all", "--textures=baseq2"},
+         {"mod", "baseq2"},
+         {},
+         true},
+        {{"a.map", "--textures", "all"}, {"all"}, {}, false},  // a name, not a word
+        {{"a.map", "--textures", "-o", "x"}, {"-o"}, {"x"}, false},
+        {{"a.map", "--textures=C:\\Quake2\\baseq2"}, {"C:\\Quake2\\baseq2"}, {}, false},
+        {{"a.map", "--textures==x"}, {"=x"}, {}, false},
+        {{"--textures", "mod"}, {}, {"mod"}, false},  // the first argument is the file
+        {{"a.map", "--TEXTURES", "mod", "--texture=mod"},
+         {},
+         {"--TEXTURES", "mod", "--texture=mod"},
+         false},
+    };
+    for (const auto& c : cases) {
+        const auto options = parse(c.args);
+        std::string words;
+        for (const char* arg : c.args) {
+            words += std::string(" ") + arg;
+        }
+        EXPECT_EQ(c.textures, options.textures) << words;
+        EXPECT_EQ(c.ignored, options.ignored) << words;
+        EXPECT_EQ(c.all, options.convert.all) << words;
+        EXPECT_FALSE(options.output) << words;
+    }
+}
+
 TEST(RunOptions, IgnoredWordsAreListedInOrder)
 {
     const auto options = parse({"a.map", "b.map", "full", "FULL", "b.map"});
@@ -121,6 +162,14 @@ TEST(RunOptions, ArgumentCount)
         {{"a.map", "full", "--output"}, false},
         {{"a.map", "--output="}, false},
         {{"-o", "t.csv"}, true},  // the first argument is the file
+        // --textures counts as an output option does, with its folder.
+        {{"a.map", "all", "--textures", "mod", "--textures", "baseq2"}, true},
+        {{"a.map", "all", "--textures=mod", "--textures=baseq2", "hex"}, true},
+        {{"a.map", "--textures", "mod", "-o", "t.csv", "full"}, true},
+        {{"a.map", "--textures", "mod", "junk", "hex"}, false},
+        {{"a.map", "--textures"}, false},
+        {{"a.map", "all", "--textures=mod", "--textures"}, false},
+        {{"a.map", "--textures="}, false},
     };
     for (const auto& c : cases) {
         std::vector<const char*> argv = c.args;

@@ -1,0 +1,19 @@
+// The path that really names a file: absolute, every link followed, every
+// "." and ".." taken away, as the file system holds it. It tells which
+// folder holds a file however the file was named: by a relative name, from
+// inside its folder, through a linked folder.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace facetab {
+
+// The real path of the existing file or directory `path` (UTF-8), for
+// showing and for opening again; nothing when it cannot be told. On POSIX
+// systems realpath's answer. On Windows the final path of a handle to it,
+// without the \\?\ prefix the system puts in front (\\?\UNC\ becomes \\),
+// its folders as the file system spells them.
+std::optional<std::string> real_path(const std::string& path);
+
+}  // namespace facetab

@@ -1,0 +1,291 @@
+// Texture sources on the command line, end to end: the --textures folders
+// in each form and position, checked before anything is converted and
+// unused without the word all; else the map's own game directory, the
+// parent of the maps folder that really holds it. Which sources a run
+// opened shows in the warnings for their broken paks, each printed once
+// per run, as the sources are opened.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli_harness.hpp"
+#include "real_path.hpp"
+#include "temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace facetab::testing;
+
+// Between folders, as a user of the platform writes a path, and as the
+// tool joins a game directory and its paks.
+#ifdef _WIN32
+constexpr char sep = '\\';
+#else
+constexpr char sep = '/';
+#endif
+
+// `path` with '/' turned into the platform's separator.
+std::string native(std::string path)
+{
+    for (char& c : path) {
+        if (c == '/') {
+            c = sep;
+        }
+    }
+    return path;
+}
+
+// Faces with all their integers: the rows are the same with or without
+// texture sources.
+const std::string map_text =
+    "// brush 1\n{\n( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) e1u1/clip 0 0 0 1 1 1 4 0\n}\n";
+
+const std::string csv_text = lines(
+    {"classname,brush,texture,surf,content", "worldspawn,1,e1u1/clip,Sky,Solid"});
+const std::string hex_csv_text = lines({"classname,brush,texture,surf_hex,content_hex",
+                                        "worldspawn,1,e1u1/clip,0x4,0x1"});
+
+void put_map(const fs::path& path)
+{
+    fs::create_directories(path.parent_path());
+    write_file(path, map_text);
+}
+
+void put_broken_pak(const fs::path& game_dir)
+{
+    fs::create_directories(game_dir);
+    write_file(game_dir / "pak0.pak", "JUNK, not a pak");
+}
+
+// The warning for the broken pak of the game directory `shown`, as the
+// tool names that directory.
+std::string pak_warning(const std::string& shown)
+{
+    return "Warning: pak file not read: " + shown + sep +
+           "pak0.pak: not a pak file (no PACK at its start)\n";
+}
+
+// A game directory as the tool names the one it found for a map: its
+// real path.
+std::string real(const fs::path& dir)
+{
+    fs::path preferred = dir;
+    preferred.make_preferred();
+    const auto path = facetab::real_path(preferred.u8string());
+    return path ? *path : "(no real path)";
+}
+
+const std::string folder_error = "Error: texture folder not found: ";
+
+TEST(TextureFolders, AFolderThatIsNoDirectoryIsAnErrorBeforeAnything)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string folder;  // the one the error names
+    };
+    const Case cases[] = {
+        {{"a.map", "all", "--textures", "none"}, "none"},
+        {{"a.map", "all", "--textures=b.map"}, "b.map"},  // a file
+        {{"a.map", "--textures", "game", "all", "--textures", native("game/none")},
+         native("game/none")},
+        {{"a.map", "--textures=none", "all", "--textures", "b.map"}, "none"},
+        {{"*.map", "all", "--textures", "none"}, "none"},
+        {{"a.map", "b.map", "all", "-o", "t.csv", "--textures=none"}, "none"},
+        {{"a.map", "all", "-o", "-", "--textures", "none"}, "none"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        put_map(dir / "a.map");
+        put_map(dir / "b.map");
+        put_broken_pak(dir / "game");  // not opened: the check comes first
+        const std::string before = list_dir(dir.path());
+        const auto result = facetab_in(dir, c.args);
+        EXPECT_EQ(1, result.status) << command_line(c.args);
+        EXPECT_EQ("", result.out) << command_line(c.args);
+        EXPECT_EQ(folder_error + c.folder + "\n", result.err) << command_line(c.args);
+        EXPECT_EQ(before, list_dir(dir.path())) << command_line(c.args);
+    }
+}
+
+// Without all the folders are neither checked nor opened: one warning,
+// and the conversion as without them.
+TEST(TextureFolders, WithoutAllTheyHaveNoEffect)
+{
+    const std::string warning =
+        "Warning: --textures has no effect without the word all\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"a.map", "--textures", "none"}, warning},
+        {{"a.map", "--textures=game", "hex", "--textures", "none"}, warning},
+        {{"a.map", "--textures", "game"}, warning},
+        {{"a.map"}, ""},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        put_map(dir / "a.map");
+        put_broken_pak(dir / "game");
+        const auto result = facetab_in(dir, c.args);
+        EXPECT_EQ(0, result.status) << command_line(c.args);
+        EXPECT_EQ(converted("a.map", "a.csv"), result.out) << command_line(c.args);
+        EXPECT_EQ(c.err, result.err) << command_line(c.args);
+    }
+    // Nor is the map's own game directory used.
+    TempDir dir;
+    put_map(dir / "game/maps/a.map");
+    put_broken_pak(dir / "game");
+    const auto result = facetab_in(dir, {native("game/maps/a.map")});
+    EXPECT_EQ(0, result.status);
+    EXPECT_EQ("", result.err);
+    EXPECT_EQ(csv_text, read_file(dir / "game/maps/a.csv"));
+}
+
+// The folders are opened in the order given, and in place of the map's
+// own game directory; a folder named twice is still one set of files.
+TEST(TextureFolders, EachFormAndPositionInOrder)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> opened;  // the broken paks warned, in order
+    };
+    const std::string map = native("base/maps/a.map");
+    const Case cases[] = {
+        {{map, "all", "--textures", "mod", "--textures=base"}, {"mod", "base"}},
+        {{map, "--textures=base", "all", "--textures", "mod"}, {"base", "mod"}},
+        {{map, "--textures", "mod", "hex", "all"}, {"mod"}},
+        {{map, "--textures", native("mod/"), "all"}, {"mod"}},
+        {{map, "all", "--textures", "mod", "--textures", "mod"}, {"mod"}},
+        {{map, "all"}, {"(own)"}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        put_map(dir / "base/maps/a.map");
+        put_broken_pak(dir / "mod");
+        put_broken_pak(dir / "base");
+        std::string err;
+        for (const std::string& opened : c.opened) {
+            err += pak_warning(opened == "(own)" ? real(dir / "base") : opened);
+        }
+        const auto result = facetab_in(dir, c.args);
+        EXPECT_EQ(0, result.status) << command_line(c.args);
+        EXPECT_EQ(converted(map, native("base/maps/a.csv")), result.out)
+            << command_line(c.args);
+        EXPECT_EQ(err, result.err) << command_line(c.args);
+        const bool hex = std::find(c.args.begin(), c.args.end(), "hex") !=
+                         c.args.end();
+        EXPECT_EQ(hex ? hex_csv_text : csv_text, read_file(dir / "base/maps/a.csv"))
+            << command_line(c.args);
+    }
+}
+
+// With all and no --textures: the parent of the maps folder (any case)
+// that really holds the map, however the map is named.
+TEST(OwnGameDirectory, TheParentOfTheMapsFolderThatHoldsTheMap)
+{
+    struct Case {
+        std::string cwd;  // under the test directory
+        std::string map;  // as given
+        bool own;         // the game directory q2/baseq2 is opened
+    };
+    std::vector<Case> cases = {
+        {"", "q2/baseq2/MAPS/a.map", true},
+        {"q2/baseq2/MAPS", "a.map", true},
+        {"q2/baseq2/other", "../MAPS/a.map", true},
+        {"q2", "baseq2/other/../MAPS/./a.map", true},
+        {"", "q2/baseq2/other/b.map", false},
+        {"q2/baseq2", "b.map", false},
+        {"", "q2/baseq2/MAPS/sub/c.map", false},
+#ifndef _WIN32
+        // A link counts by where it leads.
+        {"", "levels/a.map", true},
+        {"", "fake/maps/b.map", false},
+#endif
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        put_map(dir / "q2/baseq2/MAPS/a.map");
+        put_map(dir / "q2/baseq2/MAPS/sub/c.map");
+        put_map(dir / "q2/baseq2/other/b.map");
+        put_map(dir / "q2/baseq2/b.map");
+        put_broken_pak(dir / "q2/baseq2");
+        put_broken_pak(dir / "q2");  // the game directory of none of them
+        put_broken_pak(dir / "q2/baseq2/MAPS");
+#ifndef _WIN32
+        fs::create_directory_symlink(dir / "q2/baseq2/MAPS", dir / "levels");
+        fs::create_directories(dir / "fake");
+        put_broken_pak(dir / "fake");
+        fs::create_directory_symlink(dir / "q2/baseq2/other", dir / "fake/maps");
+#endif
+        const std::string map = native(c.map);
+        const std::vector<std::string> args = {map, "all"};
+        const auto result = facetab_in(dir / c.cwd, args);
+        const std::string csv = map.substr(0, map.size() - 4) + ".csv";
+        EXPECT_EQ(0, result.status) << c.cwd << ": " << c.map;
+        EXPECT_EQ(converted(map, csv), result.out) << c.cwd << ": " << c.map;
+        EXPECT_EQ(c.own ? pak_warning(real(dir / "q2/baseq2")) : "", result.err)
+            << c.cwd << ": " << c.map;
+    }
+}
+
+// Each set of sources is opened once per run, as the run starts: a pattern
+// run's maps share it, on several threads or on one, into CSVs or a table;
+// maps of two game directories open two.
+TEST(OwnGameDirectory, EachIsOpenedOncePerRun)
+{
+    TempDir dir;
+    for (const char* map : {"g1/maps/a.map", "g1/maps/b.map", "g1/maps/c.map",
+                            "g2/maps/d.map", "g2/maps/e.map"}) {
+        put_map(dir / map);
+    }
+    put_broken_pak(dir / "g1");
+    put_broken_pak(dir / "g2");
+    const std::string g1 = pak_warning(real(dir / "g1"));
+    const std::string g2 = pak_warning(real(dir / "g2"));
+    const std::string done = "All files processed.\n";
+    struct Case {
+        std::string cwd;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::string table = "standard output";
+    const Case cases[] = {
+        {"g1/maps", {"*.map", "all"}, g1},
+        {"g1/maps", {"*.map", "all", "-o", "t.csv"}, g1},
+        {"", {native("g1/maps/a.map"), native("g2/maps/d.map"), "all"}, g1 + g2},
+        {"",
+         {native("g2/maps/d.map"), native("g1/maps/a.map"), native("g2/maps/e.map"),
+          native("g1/maps/b.map"), "all", "-o", "-"},
+         // The messages go to the error stream, after the warnings.
+         g2 + g1 + converted(native("g2/maps/d.map"), table) +
+             converted(native("g1/maps/a.map"), table) +
+             converted(native("g2/maps/e.map"), table) +
+             converted(native("g1/maps/b.map"), table) + done},
+        {"g1/maps",
+         {"*.map", "all", "--textures", native("../../g2")},
+         pak_warning(native("../../g2"))},
+    };
+    for (const Case& c : cases) {
+        for (const int cpus : {1, 4}) {
+            ProcessLimits limits;
+            limits.cpus = cpus;
+            const auto result = facetab_in(dir / c.cwd, c.args, limits);
+            EXPECT_EQ(0, result.status) << command_line(c.args);
+            EXPECT_EQ(c.err, result.err) << command_line(c.args) << ", " << cpus;
+        }
+    }
+    // The warning comes as the sources are opened: before the first map.
+    ProcessLimits one_stream;
+    one_stream.one_stream = true;
+    const auto result =
+        facetab_in(dir / "g1/maps", {"a.map", "b.map", "all"}, one_stream);
+    EXPECT_EQ(g1 + converted("a.map", "a.csv") + converted("b.map", "b.csv") + done,
+              result.out);
+}
+
+}  // namespace

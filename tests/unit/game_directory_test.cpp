@@ -1,0 +1,107 @@
+// The game directory a map lies in: the parent of the maps folder that
+// really holds it, found from the map's real path whatever name it was
+// given by, and nothing for a map anywhere else.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include "game_files.hpp"
+#include "real_path.hpp"
+#include "temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using facetab::testing::TempDir;
+using facetab::testing::write_file;
+
+// A path as a UTF-8 string with the platform's own separators: '\' on
+// Windows, as a user there names files.
+std::string text(const fs::path& path)
+{
+    fs::path preferred = path;
+    preferred.make_preferred();
+    return preferred.u8string();
+}
+
+std::string shown(const std::optional<std::string>& dir)
+{
+    return dir ? *dir : std::string("(none)");
+}
+
+TEST(MapGameDirectory, TheParentOfTheFolderNamedMapsThatHoldsTheMap)
+{
+    TempDir dir;
+    for (const char* folder : {"game/maps", "GAME2/MAPS", "game3/Maps",
+                               "game/maps/sub", "game/mapsx", "game/other", "maps"}) {
+        fs::create_directories(dir / folder);
+    }
+    for (const char* map :
+         {"game/maps/a.map", "GAME2/MAPS/a.map", "game3/Maps/a.map",
+          "game/maps/sub/a.map", "game/mapsx/a.map", "game/a.map", "maps/a.map"}) {
+        write_file(dir / map, "");
+    }
+    // The game directories as the file system names them.
+    const std::string game = shown(facetab::real_path(text(dir / "game")));
+    const std::string game2 = shown(facetab::real_path(text(dir / "GAME2")));
+    const std::string game3 = shown(facetab::real_path(text(dir / "game3")));
+    const std::string top = shown(facetab::real_path(text(dir.path())));
+    ASSERT_NE("(none)", game);
+    EXPECT_TRUE(fs::u8path(game).is_absolute()) << game;
+
+    struct Case {
+        std::string map;  // under the test directory
+        std::string game_dir;
+    };
+    const Case cases[] = {
+        {"game/maps/a.map", game},
+        {"GAME2/MAPS/a.map", game2},  // maps in any case
+        {"game3/Maps/a.map", game3},
+        {"game/other/../maps/a.map", game},  // the folder really holding it
+        {"game/maps/./a.map", game},
+        {"game/maps/sub/../a.map", game},
+        {"maps/a.map", top},
+        {"game/maps/sub/a.map", "(none)"},  // maps must hold the map itself
+        {"game/mapsx/a.map", "(none)"},
+        {"game/a.map", "(none)"},
+        {"game/maps/missing.map", "(none)"},  // no real path
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.game_dir, shown(facetab::map_game_directory(text(dir / c.map))))
+            << c.map;
+    }
+}
+
+#ifndef _WIN32
+// A linked folder or map counts by where it leads: a link named maps to a
+// folder of another name holds no map of a game directory.
+TEST(MapGameDirectory, LinksAreFollowed)
+{
+    TempDir dir;
+    fs::create_directories(dir / "q2/baseq2/maps");
+    fs::create_directories(dir / "elsewhere");
+    fs::create_directories(dir / "fake");
+    write_file(dir / "q2/baseq2/maps/a.map", "");
+    write_file(dir / "elsewhere/b.map", "");
+    fs::create_directory_symlink(dir / "q2/baseq2/maps", dir / "levels");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "fake/maps");
+    fs::create_symlink(dir / "q2/baseq2/maps/a.map", dir / "elsewhere/link.map");
+    fs::create_directory_symlink(dir / "q2", dir / "quake2");
+
+    const std::string baseq2 = shown(facetab::real_path(text(dir / "q2/baseq2")));
+    EXPECT_EQ(baseq2, shown(facetab::map_game_directory(text(dir / "levels/a.map"))));
+    EXPECT_EQ(baseq2, shown(facetab::map_game_directory(
+                          text(dir / "quake2/baseq2/maps/a.map"))));
+    EXPECT_EQ(baseq2,
+              shown(facetab::map_game_directory(text(dir / "elsewhere/link.map"))));
+    EXPECT_EQ("(none)",
+              shown(facetab::map_game_directory(text(dir / "fake/maps/b.map"))));
+    // The real path holds no link: the same as the standard library's.
+    EXPECT_EQ(fs::canonical(dir / "q2/baseq2").string(), baseq2);
+}
+#endif
+
+}  // namespace
