@@ -5,6 +5,8 @@
 
 namespace facetab {
 
+const char path_separator = '/';
+
 // POSIX file names are bytes: UTF-8 names go to the system as they are.
 std::FILE* open_file(const std::string& path, const char* mode) noexcept
 {

@@ -35,6 +35,8 @@ bool file_information(const std::string& path, BY_HANDLE_FILE_INFORMATION& info,
 
 }  // namespace
 
+const char path_separator = '\\';
+
 std::wstring system_path(std::string_view path)
 {
     std::wstring wide = widen(path);

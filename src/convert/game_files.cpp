@@ -13,14 +13,6 @@ namespace facetab {
 
 namespace {
 
-// Between the folders of a path the system is given. Windows takes '/' in
-// most paths, but not in one prefixed with \\?\, which a user may name.
-#ifdef _WIN32
-constexpr char separator = '\\';
-#else
-constexpr char separator = '/';
-#endif
-
 constexpr std::size_t header_size = 12;
 constexpr std::size_t entry_size = 64;
 constexpr std::size_t entry_name_size = 56;
@@ -130,7 +122,7 @@ GameFiles::GameFiles(std::string dir, std::vector<GameFileProblem>& problems)
     : dir_(std::move(dir))
 {
     const std::string prefix =
-        dir_.empty() || is_separator(dir_.back()) ? dir_ : dir_ + separator;
+        dir_.empty() || is_separator(dir_.back()) ? dir_ : dir_ + path_separator;
     std::vector<PakEntry> entries;
     for (int number = 9; number >= 0; --number) {
         std::string path = prefix + "pak" + std::to_string(number) + ".pak";
@@ -178,13 +170,13 @@ std::optional<GameFile> GameFiles::find_loose(const std::string& name) const
 {
     std::string path = dir_;
     if (!path.empty() && !is_separator(path.back())) {
-        path += separator;
+        path += path_separator;
     }
     const std::size_t start = path.size();
     path += name;
     for (std::size_t i = start; i < path.size(); ++i) {
         if (is_separator(path[i])) {
-            path[i] = separator;
+            path[i] = path_separator;
         }
     }
     if (file_type(path) == FileType::regular) {
