@@ -52,8 +52,9 @@ need_packages() {
 }
 
 # Runs ctest with the preset "$1" and any further arguments, then says why
-# each skipped test was skipped: ctest itself shows only "***Skipped", and
-# the reason GoogleTest printed stays in the test log.
+# each skipped test was skipped and why each failed test failed: ctest
+# itself shows only "***Skipped" or "***Failed", and the reason GoogleTest
+# printed stays in the test log.
 run_ctest() {
     local preset=$1 status=0
     shift
@@ -66,6 +67,60 @@ run_ctest() {
             taking && /^\[  SKIPPED \]/ { printf "skipped: %s: %s\n", name, reason; taking = 0; next }
             taking { reason = reason (reason == "" ? "" : " ") $0 }
         ' "$log"
+        print_failed_output "$log"
     fi
     return "$status"
+}
+
+# Prints, for each test the ctest log "$1" records as failed, what the test
+# printed, at most 60 lines of it: GoogleTest's own framing (the banner,
+# the filter, the totals) is left out, and when what is left is still
+# longer, it starts at the first failure message. Lines are cut at 400
+# characters, since a failed comparison of long texts prints them whole.
+print_failed_output() {
+    awk -v log_file="$1" -v most=60 -v widest=400 '
+        function clipped(line) {
+            if (length(line) <= widest) return line
+            return substr(line, 1, widest) " [... " (length(line) - widest) " more characters]"
+        }
+        function framing(line) {
+            return line ~ /^Running main\(\) from / || line ~ /^Note: Google Test filter = / ||
+                   line ~ /^\[==========\] / || line ~ /^\[----------\] / ||
+                   line ~ /^\[  PASSED  \] / || line ~ /^\[  FAILED  \] [0-9]+ tests?, listed below:$/ ||
+                   line ~ /^\[  FAILED  \] [^ ]+$/ || line ~ /^ ?[0-9]+ FAILED TESTS?$/ || line == ""
+        }
+        # The lines between "Output:" (and the rule under it) and
+        # "<end of output>": what the test printed.
+        taking {
+            sub(/\r$/, "")
+            last = sub(/<end of output>$/, "")
+            if (!(last && $0 == "") && !framing($0)) {
+                kept[++count] = clipped($0)
+                if (first_failure == 0 && $0 ~ /: Failure$/) first_failure = count
+            }
+            if (last) taking = 0
+            next
+        }
+        /^[0-9]+\/[0-9]+ Test: / {
+            name = $0
+            sub(/^[0-9]+\/[0-9]+ Test: /, "", name)  # names may hold blanks
+            count = 0
+            first_failure = 0
+            next
+        }
+        /^Output:$/ { getline; taking = 1; next }
+        /^Test Failed/ {
+            printf "failed: %s; what it printed:\n", name
+            if (count == 0) print "    (nothing beyond the GoogleTest framing)"
+            from = 1
+            if (count > most && first_failure > 1) {
+                from = first_failure
+                printf "    [... %d line%s before the first failure]\n", from - 1, from == 2 ? "" : "s"
+            }
+            for (i = from; i <= count && i < from + most; i++) print "    " kept[i]
+            if (count >= from + most) {
+                printf "    [... %d more lines in %s]\n", count - from - most + 1, log_file
+            }
+        }
+    ' "$1"
 }

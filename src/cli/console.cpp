@@ -3,12 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#elif defined(__linux__)
-#include <fcntl.h>
-#endif
+#include "table_stdout.hpp"
 
 namespace facetab {
 
@@ -31,15 +26,7 @@ std::FILE* message_stream() noexcept { return messages; }
 void give_standard_output_to_table() noexcept
 {
     messages = stderr;
-#ifdef _WIN32
-    // The table's lines end in CR LF already.
-    _setmode(_fileno(stdout), _O_BINARY);
-#elif defined(__linux__)
-    // A pipe of 1 MB, where it is one, rather than 64 KB: a table is
-    // hundreds of MB, and each time the pipe is full the writer waits
-    // for the reader.
-    (void)::fcntl(::fileno(stdout), F_SETPIPE_SZ, 1 << 20);
-#endif
+    prepare_table_stdout();
 }
 
 bool write_standard_output(std::string_view bytes) noexcept

@@ -1,8 +1,8 @@
-#include <cstdio>
-#include <string>
-#include <vector>
+#include "main.hpp"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "closing_wait.hpp"
 #include "console.hpp"
@@ -15,19 +15,6 @@
 #include "run_options.hpp"
 #include "run_textures.hpp"
 #include "table_run.hpp"
-#ifdef _WIN32
-#include "wide_text.hpp"
-#endif
-
-#ifdef __MINGW32__
-// A pattern must reach main as typed, since the tool does its own search.
-// MinGW-w64 runtimes built with --enable-wildcard would expand it into
-// file names before main; this definition turns that off. (MSVC's runtime
-// expands only when linked with setargv.obj.)
-extern "C" {
-int _dowildcard = 0;
-}
-#endif
 
 namespace {
 
@@ -47,44 +34,6 @@ int checked_exit(int status)
     }
     return status;
 }
-
-int run(int argc, char* argv[]);
-
-// The run, and then, in a console window of its own, the wait for Enter
-// that keeps its messages on the screen.
-int start(int argc, char* argv[])
-{
-    facetab::unbuffer_error_stream();
-    facetab::prepare_for_interrupts();
-    const int status = checked_exit(run(argc, argv));
-    facetab::wait_before_closing();
-    return status;
-}
-
-}  // namespace
-
-#ifdef _WIN32
-// The command line arrives in UTF-16, which holds every name, and is
-// turned into UTF-8 once, here: the code page would lose what it cannot
-// hold. (MinGW-w64 links this entry with -municode.)
-int wmain(int argc, wchar_t* argv[])
-{
-    std::vector<std::string> words;
-    for (int i = 0; i < argc; ++i) {
-        words.push_back(facetab::narrow(argv[i]));
-    }
-    std::vector<char*> utf8;
-    for (auto& word : words) {
-        utf8.push_back(word.data());
-    }
-    utf8.push_back(nullptr);
-    return start(argc, utf8.data());
-}
-#else
-int main(int argc, char* argv[]) { return start(argc, argv); }
-#endif
-
-namespace {
 
 int run(int argc, char* argv[])
 {
@@ -137,3 +86,14 @@ int run(int argc, char* argv[])
 }
 
 }  // namespace
+
+// The run, and then, in a console window of its own, the wait for Enter
+// that keeps its messages on the screen.
+int facetab::start(int argc, char* argv[])
+{
+    facetab::unbuffer_error_stream();
+    facetab::prepare_for_interrupts();
+    const int status = checked_exit(run(argc, argv));
+    facetab::wait_before_closing();
+    return status;
+}

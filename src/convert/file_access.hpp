@@ -16,6 +16,16 @@ namespace facetab {
 // std::fopen by a UTF-8 name; errno says why it failed.
 std::FILE* open_file(const std::string& path, const char* mode) noexcept;
 
+// What the system puts between the folders of a path it is given: '\\'
+// on Windows, which takes '/' in most paths but not in one prefixed with
+// \\?\, which a user may name; '/' elsewhere.
+extern const char path_separator;
+// The characters that may stand between the folders of a path read: "/\\"
+// on Windows, "/" elsewhere.
+extern const char* const path_separators;
+// Whether a path may start with a drive letter and a colon ("C:\").
+extern const bool paths_have_drive_letters;
+
 enum class FileType { none, regular, directory, other };
 
 // What `path` names, links followed; none when nothing is there or it

@@ -5,6 +5,10 @@
 
 namespace facetab {
 
+const char path_separator = '/';
+const char* const path_separators = "/";
+const bool paths_have_drive_letters = false;
+
 // POSIX file names are bytes: UTF-8 names go to the system as they are.
 std::FILE* open_file(const std::string& path, const char* mode) noexcept
 {

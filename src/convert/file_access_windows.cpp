@@ -35,6 +35,10 @@ bool file_information(const std::string& path, BY_HANDLE_FILE_INFORMATION& info,
 
 }  // namespace
 
+const char path_separator = '\\';
+const char* const path_separators = "/\\";
+const bool paths_have_drive_letters = true;
+
 std::wstring system_path(std::string_view path)
 {
     std::wstring wide = widen(path);

@@ -14,19 +14,6 @@ namespace facetab {
 
 namespace {
 
-// Between the folders of a path the system is given. Windows takes '/' in
-// most paths, but not in one prefixed with \\?\, which a user may name.
-// `separators` are the characters that may stand there in a path read.
-#ifdef _WIN32
-constexpr char separator = '\\';
-constexpr const char* separators = "/\\";
-constexpr bool drive_letters = true;
-#else
-constexpr char separator = '/';
-constexpr const char* separators = "/";
-constexpr bool drive_letters = false;
-#endif
-
 constexpr std::size_t header_size = 12;
 constexpr std::size_t entry_size = 64;
 constexpr std::size_t entry_name_size = 56;
@@ -136,7 +123,7 @@ GameFiles::GameFiles(std::string dir, std::vector<GameFileProblem>& problems)
     : dir_(std::move(dir))
 {
     const std::string prefix =
-        dir_.empty() || is_separator(dir_.back()) ? dir_ : dir_ + separator;
+        dir_.empty() || is_separator(dir_.back()) ? dir_ : dir_ + path_separator;
     std::vector<PakEntry> entries;
     for (int number = 9; number >= 0; --number) {
         std::string path = prefix + "pak" + std::to_string(number) + ".pak";
@@ -184,13 +171,13 @@ std::optional<GameFile> GameFiles::find_loose(const std::string& name) const
 {
     std::string path = dir_;
     if (!path.empty() && !is_separator(path.back())) {
-        path += separator;
+        path += path_separator;
     }
     const std::size_t start = path.size();
     path += name;
     for (std::size_t i = start; i < path.size(); ++i) {
         if (is_separator(path[i])) {
-            path[i] = separator;
+            path[i] = path_separator;
         }
     }
     if (file_type(path) == FileType::regular) {
@@ -253,11 +240,11 @@ std::optional<std::string> map_game_directory(const std::string& map)
     }
     // A real path is absolute, its root first: / on POSIX systems, C:\ or
     // \\server\share on Windows.
-    const std::size_t folder_end = real->find_last_of(separators);
+    const std::size_t folder_end = real->find_last_of(path_separators);
     if (folder_end == std::string::npos || folder_end == 0) {
         return std::nullopt;
     }
-    const std::size_t name_start = real->find_last_of(separators, folder_end - 1);
+    const std::size_t name_start = real->find_last_of(path_separators, folder_end - 1);
     if (name_start == std::string::npos) {
         return std::nullopt;
     }
@@ -268,7 +255,7 @@ std::optional<std::string> map_game_directory(const std::string& map)
     }
     // A root keeps its separator: / and C:\ are folders, "" and C: are not.
     const bool root = name_start == 0 ||
-                      (drive_letters && (*real)[name_start - 1] == ':');
+                      (paths_have_drive_letters && (*real)[name_start - 1] == ':');
     return real->substr(0, root ? name_start + 1 : name_start);
 }
 

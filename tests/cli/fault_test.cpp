@@ -19,11 +19,9 @@
 #include "temp_dir.hpp"
 
 #ifndef _WIN32
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
-#include <fstream>
 #endif
 
 namespace {
@@ -189,18 +187,8 @@ TEST(Faults, InterruptedRunLeavesNothingBehind)
         SCOPED_TRACE("signal " + std::to_string(signal_number));
         TempDir dir;
         write_file(dir / "big.csv", "keep me\n");
-        ASSERT_EQ(0, ::mkfifo((dir / "big.map").c_str(), 0600));
-        StartedProcess process(FACETAB_EXE, {"big.map", "full"}, dir.path());
-        {
-            std::ofstream fifo(dir / "big.map",
-                               std::ios::binary);  // waits for the reader
-            fifo.write(map.data(), static_cast<std::streamsize>(map.size()));
-            fifo.flush();
-            ASSERT_TRUE(fifo.good());
-            process.send(signal_number);
-            const ProcessResult result = process.wait();
-            EXPECT_EQ(signal_number, result.signal);
-        }
+        ASSERT_NO_FATAL_FAILURE(run_interrupted(dir, "big.map", {"big.map", "full"},
+                                                map, signal_number));
         EXPECT_EQ("keep me\n", read_file(dir / "big.csv"));
         EXPECT_EQ("big.csv\nbig.map\n", list_dir(dir.path()));
     }

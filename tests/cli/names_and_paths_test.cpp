@@ -99,17 +99,28 @@ const NamedCase named_cases[] = {
 
 void PrintTo(const NamedCase& c, std::ostream* out) { *out << c.label; }
 
-class AnyName : public ::testing::TestWithParam<NamedCase> {};
+// A test directory with the case's folder in it, if it has one, and its
+// map there.
+class AnyName : public ::testing::TestWithParam<NamedCase> {
+protected:
+    void SetUp() override
+    {
+        const NamedCase& c = GetParam();
+        if (!c.folder.empty()) {
+            fs::create_directory(dir / c.folder);
+        }
+        write_file(dir / (prefix + c.map), map);
+    }
+
+    TempDir dir;
+    // The folder as the run's names start with it: "" or "folder/".
+    const std::string prefix = GetParam().folder.empty() ? ""
+                                                         : GetParam().folder + "/";
+};
 
 TEST_P(AnyName, ASingleRunConvertsTheMapBesideItAndPrintsItsName)
 {
     const NamedCase& c = GetParam();
-    TempDir dir;
-    const std::string prefix = c.folder.empty() ? "" : c.folder + "/";
-    if (!c.folder.empty()) {
-        fs::create_directory(dir / c.folder);
-    }
-    write_file(dir / (prefix + c.map), map);
     const auto result = facetab_in(dir, {prefix + c.map});
     EXPECT_EQ(0, result.status);
     EXPECT_EQ(converted(prefix + c.map, prefix + c.csv), result.out);
@@ -122,12 +133,6 @@ TEST_P(AnyName, ASingleRunConvertsTheMapBesideItAndPrintsItsName)
 TEST_P(AnyName, APatternRunConvertsTheMapBesideItAndPrintsItsName)
 {
     const NamedCase& c = GetParam();
-    TempDir dir;
-    const std::string prefix = c.folder.empty() ? "" : c.folder + "/";
-    if (!c.folder.empty()) {
-        fs::create_directory(dir / c.folder);
-    }
-    write_file(dir / (prefix + c.map), map);
     write_file(dir / (prefix + "plain.map"), map);
     const std::string pattern = prefix + "*.map";
     const auto result = facetab_in(dir, {pattern});

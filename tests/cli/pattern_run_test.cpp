@@ -321,9 +321,7 @@ TEST(PatternRunEndToEnd, MatchesWhoseFilesMeetGiveWhatOneAfterAnotherGives)
             for (const auto& [name, text] : c.files) {
                 write_file(dir / name, text);
             }
-            ProcessLimits limits;
-            limits.cpus = cpus;
-            limits.one_stream = true;
+            const ProcessLimits limits = on_processors(cpus);
             const auto result = facetab_in(dir, {c.pattern}, limits);
             EXPECT_EQ(0, result.status);
             const auto files = files_of(dir);
@@ -345,21 +343,9 @@ TEST(PatternRunEndToEnd, MatchesWhoseFilesMeetGiveWhatOneAfterAnotherGives)
 // notes included.
 TEST(PatternRunEndToEnd, SideBySideGivesWhatOneAfterAnotherGives)
 {
-    const std::string mixed =
-        read_file(fs::path(FACETAB_FIXTURES) / "mixed_editors.map");
     const std::string face = "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1 1 1 4 0\n";
-    std::string large = "\"classname\" \"func_wall\"\n";
-    for (int brush = 0; brush < 90000; ++brush) {  // about 9 MB: split into chunks
-        large += "// brush " + std::to_string(brush) + "\n{\n" + face + face + "}\n";
-    }
     const auto fill = [&](const TempDir& dir) {
-        for (int i = 0; i < 40; ++i) {
-            const std::string name = "m" + std::to_string(100 + i) + ".map";
-            write_file(dir / name, i % 3 == 0 ? mixed
-                                              : "// brush " + std::to_string(i) +
-                                                    "\n{\n" + face + "}\n");
-        }
-        write_file(dir / "m120.map", large);
+        write_mixed_mod(dir, face);
         fs::create_directory(dir / "m200.map");  // passed over
         fs::create_directory(dir /
                              "m201.csv");  // the CSV of m201.map cannot be written
@@ -371,9 +357,7 @@ TEST(PatternRunEndToEnd, SideBySideGivesWhatOneAfterAnotherGives)
         SCOPED_TRACE(std::to_string(cpus) + " processors");
         TempDir dir;
         fill(dir);
-        ProcessLimits limits;
-        limits.cpus = cpus;
-        limits.one_stream = true;
+        const ProcessLimits limits = on_processors(cpus);
         const auto result = facetab_in(dir, {"*.map", "hex"}, limits);
         EXPECT_EQ(1, result.status);
         std::map<std::string, std::string> csvs;

@@ -21,14 +21,7 @@ TEST(SingleFile, WrongArgumentCountPrintsUsage)
 {
     for (const auto& args :
          std::vector<std::vector<std::string>>{{}, {"a.map", "full", "hex", "more"}}) {
-        SCOPED_TRACE(command_line(args));
-        TempDir dir;
-        write_file(dir / "a.map", fixture("two_entities.map"));
-        const auto result = facetab_in(dir, args);
-        EXPECT_EQ(1, result.status);
-        EXPECT_EQ(usage_text, result.out);
-        EXPECT_EQ(usage_hint, result.err);
-        EXPECT_EQ("a.map\n", list_dir(dir.path()));
+        expect_usage(args, fixture("two_entities.map"));
     }
 }
 

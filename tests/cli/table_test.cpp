@@ -149,21 +149,8 @@ TEST(Table, MapNamesWithQuotesAndLineEndsAreQuoted)
 // adds no row and the run goes on, with status 1.
 TEST(Table, SameBytesOnAnyProcessorCount)
 {
-    const std::string mixed =
-        read_file(fs::path(FACETAB_FIXTURES) / "mixed_editors.map");
-    const std::string face = face_line("t", 1);
-    std::string large = "\"classname\" \"func_wall\"\n";
-    for (int brush = 0; brush < 90000; ++brush) {  // about 9 MB: split into chunks
-        large += "// brush " + std::to_string(brush) + "\n{\n" + face + face + "}\n";
-    }
-    const auto fill = [&](const TempDir& dir) {
-        for (int i = 0; i < 40; ++i) {
-            const std::string name = "m" + std::to_string(100 + i) + ".map";
-            write_file(dir / name, i % 3 == 0 ? mixed
-                                              : "// brush " + std::to_string(i) +
-                                                    "\n{\n" + face + "}\n");
-        }
-        write_file(dir / "m120.map", large);
+    const auto fill = [](const TempDir& dir) {
+        write_mixed_mod(dir, face_line("t", 1));
         fs::create_directory(dir / "m150.map");  // passed over
 #ifndef _WIN32
         fs::create_symlink("nowhere", dir / "m125x.map");  // cannot be opened
@@ -175,9 +162,7 @@ TEST(Table, SameBytesOnAnyProcessorCount)
         SCOPED_TRACE(std::to_string(cpus) + " processors");
         TempDir dir;
         fill(dir);
-        ProcessLimits limits;
-        limits.cpus = cpus;
-        limits.one_stream = true;
+        const ProcessLimits limits = on_processors(cpus);
         const auto result =
             facetab_in(dir, {"*.map", "full", "line", "-o", "mod.csv"}, limits);
         const std::string table = read_file(dir / "mod.csv");
@@ -243,14 +228,7 @@ TEST(Table, OutputWithoutAFileNameIsAUsageError)
                                                {"a.map", "full", "--output"},
                                                {"a.map", "--output="},
                                                {"a.map", "-o", "t.csv", "junk"}}) {
-        SCOPED_TRACE(command_line(args));
-        TempDir dir;
-        write_file(dir / "a.map", one_face_map("t/a"));
-        const auto result = facetab_in(dir, args);
-        EXPECT_EQ(1, result.status);
-        EXPECT_EQ(usage_text, result.out);
-        EXPECT_EQ(usage_hint, result.err);
-        EXPECT_EQ("a.map\n", list_dir(dir.path()));
+        expect_usage(args, one_face_map("t/a"));
     }
 }
 
@@ -394,18 +372,8 @@ TEST(Table, InterruptedTableRunLeavesNothingBehind)
         TempDir dir;
         write_file(dir / "a.map", one_face_map("t/a"));
         write_file(dir / "t.csv", "keep me\n");
-        ASSERT_EQ(0, ::mkfifo((dir / "z.map").c_str(), 0600));
-        StartedProcess process(FACETAB_EXE, {"*.map", "-o", "t.csv"}, dir.path());
-        {
-            std::ofstream fifo(dir / "z.map",
-                               std::ios::binary);  // waits for the reader
-            fifo.write(map.data(), static_cast<std::streamsize>(map.size()));
-            fifo.flush();
-            ASSERT_TRUE(fifo.good());
-            process.send(signal_number);
-            const ProcessResult result = process.wait();
-            EXPECT_EQ(signal_number, result.signal);
-        }
+        ASSERT_NO_FATAL_FAILURE(run_interrupted(
+            dir, "z.map", {"*.map", "-o", "t.csv"}, map, signal_number));
         EXPECT_EQ("keep me\n", read_file(dir / "t.csv"));
         EXPECT_EQ("a.map\nt.csv\nz.map\n", list_dir(dir.path()));
     }

@@ -1,6 +1,9 @@
 // Shared pieces of the end-to-end tests: the newline the platform's CSV
-// files use, and running the facetab executable in a test directory.
+// files use, running the facetab executable in a test directory, the maps
+// of a mod that several tests convert, and interrupting a run.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,6 +12,12 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+
+#include <fstream>
+#endif
 
 #include "run_process.hpp"
 #include "temp_dir.hpp"
@@ -73,6 +82,32 @@ inline ProcessResult facetab_in(const TempDir& dir,
     return facetab_in(dir.path(), args, limits);
 }
 
+// Limits for a run on `cpus` processors with the error stream's lines in
+// `out` among standard output's, in the order they were written: for
+// comparing the console bytes of runs on different processor counts.
+inline ProcessLimits on_processors(int cpus)
+{
+    ProcessLimits limits;
+    limits.cpus = cpus;
+    limits.one_stream = true;
+    return limits;
+}
+
+// A command line the tool answers with its usage, run in a directory
+// holding only the map a.map (of `map`): status 1, the usage text and its
+// hint, and nothing written.
+inline void expect_usage(const std::vector<std::string>& args, std::string_view map)
+{
+    SCOPED_TRACE(command_line(args));
+    TempDir dir;
+    write_file(dir / "a.map", map);
+    const auto result = facetab_in(dir, args);
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ(usage_text, result.out);
+    EXPECT_EQ(usage_hint, result.err);
+    EXPECT_EQ("a.map\n", list_dir(dir.path()));
+}
+
 // What standard output shows of one map converted: its announcement and
 // its completion message.
 inline std::string converted(std::string_view map, std::string_view csv)
@@ -121,5 +156,52 @@ inline std::string sorted_reports(const std::string& out)
     }
     return sorted + rest;
 }
+
+// A mod's maps for comparing runs on different processor counts: 40 maps
+// m100.map to m139.map, every third the mixed_editors fixture (brushes
+// with and without markers, notes) and the others one marked brush of
+// `face`, and among them m120.map, about 9 MB of func_wall brushes of two
+// faces each, large enough to be split into chunks across threads.
+inline void write_mixed_mod(const TempDir& dir, std::string_view face)
+{
+    const std::string mixed =
+        read_file(std::filesystem::path(FACETAB_FIXTURES) / "mixed_editors.map");
+    std::string large = "\"classname\" \"func_wall\"\n";
+    for (int brush = 0; brush < 90000; ++brush) {
+        large += "// brush " + std::to_string(brush) + "\n{\n";
+        large += face;
+        large += face;
+        large += "}\n";
+    }
+    for (int i = 0; i < 40; ++i) {
+        const std::string name = "m" + std::to_string(100 + i) + ".map";
+        write_file(dir / name, i % 3 == 0 ? mixed
+                                          : "// brush " + std::to_string(i) +
+                                                "\n{\n" + std::string(face) + "}\n");
+    }
+    write_file(dir / "m120.map", large);
+}
+
+#ifndef _WIN32
+// Runs facetab with `args` in `dir` on a map that is the FIFO `fifo_name`
+// and writes `bytes` into it: once they are in, the run is under way (its
+// output is being written) and waits for more. Then sends
+// `signal_number`, and expects that signal to end the run.
+inline void run_interrupted(const TempDir& dir, std::string_view fifo_name,
+                            const std::vector<std::string>& args,
+                            std::string_view bytes, int signal_number)
+{
+    const std::filesystem::path fifo_path = dir / fifo_name;
+    ASSERT_EQ(0, ::mkfifo(fifo_path.c_str(), 0600));
+    StartedProcess process(FACETAB_EXE, args, dir.path());
+    std::ofstream fifo(fifo_path, std::ios::binary);  // waits for the reader
+    fifo.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    fifo.flush();
+    ASSERT_TRUE(fifo.good());
+    process.send(signal_number);
+    const ProcessResult result = process.wait();
+    EXPECT_EQ(signal_number, result.signal);
+}
+#endif
 
 }  // namespace facetab::testing

@@ -1,0 +1,3 @@
+#include "main.hpp"
+
+int main(int argc, char* argv[]) { return facetab::start(argc, argv); }
