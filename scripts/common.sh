@@ -62,7 +62,11 @@ run_ctest() {
     local log="build/$preset/Testing/Temporary/LastTest.log"
     if [ -f "$log" ]; then
         awk '
-            / Test: / { name = $3 }
+            /^[0-9]+\/[0-9]+ Test: / {
+                name = $0
+                sub(/^[0-9]+\/[0-9]+ Test: /, "", name)  # names may hold blanks
+                sub(/  # GetParam\(\) = .*/, "", name)
+            }
             /: Skipped$/ { reason = ""; taking = 1; next }
             taking && /^\[  SKIPPED \]/ { printf "skipped: %s: %s\n", name, reason; taking = 0; next }
             taking { reason = reason (reason == "" ? "" : " ") $0 }
