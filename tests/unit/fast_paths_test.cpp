@@ -564,8 +564,7 @@ TEST(FastPaths, MapsReadInPlaceAsLineByLine)
             }
             scanner.finish(by_lines);
             EXPECT_EQ(by_lines, whole);
-            EXPECT_EQ(counts.passed_over, scanner.faces().passed_over);
-            EXPECT_EQ(counts.primitives, scanner.faces().primitives);
+            EXPECT_TRUE(counts == scanner.faces());
             // The map gives rows enough to tell the two ways apart.
             EXPECT_GT(std::count(whole.begin(), whole.end(), '\n'), 2000);
         }

@@ -199,9 +199,7 @@ TEST(MapStream, EveryChunkingGivesTheRowsOfAWholeConversion)
                         const Streamed streamed = stream(maps[m], options, shape);
                         EXPECT_EQ(streamed.result.failure, StreamFailure::none);
                         EXPECT_EQ(streamed.rows, expected);
-                        EXPECT_EQ(streamed.result.faces.passed_over,
-                                  faces.passed_over);
-                        EXPECT_EQ(streamed.result.faces.primitives, faces.primitives);
+                        EXPECT_TRUE(streamed.result.faces == faces);
                     }
                 }
             }
