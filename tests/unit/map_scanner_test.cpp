@@ -444,6 +444,7 @@ TEST(AllRules, ValveNumbersFillTheFullLayout)
 // note's count is exactly how many more `all` gives.
 TEST(AllRules, NeverLoseARowAndCountExactly)
 {
+    std::size_t primitive_rows = 0;  // maps and layouts with one at least
     for (const std::uint64_t seed : {1u, 2u, 3u, 4u, 5u}) {
         const std::string map = facetab::testing::random_map(seed, 5000);
         for (const auto& layout : facetab::every_layout) {
@@ -473,8 +474,14 @@ TEST(AllRules, NeverLoseARowAndCountExactly)
             EXPECT_GT(extra, 100u);
             EXPECT_EQ(without_all.faces.passed_over, extra);
             EXPECT_EQ(without_all.faces.patches, with_all.faces.patches);
+            // The maps hold patches and lines that are no faces, and brush
+            // primitives' faces among the rows.
+            EXPECT_GT(with_all.faces.patches, 10u);
+            EXPECT_GT(with_all.faces.unread_lines, 100u);
+            primitive_rows += with_all.rows.find(",base/curve,") != std::string::npos;
         }
     }
+    EXPECT_GT(primitive_rows, 10u);
 }
 
 // Every brush marked and every face in the standard form: `all` changes
