@@ -168,7 +168,8 @@ TEST_P(TextureRows, FlagsComeFromTheLineOrTheTexture)
         facetab::convert_map_text(map, csv, options, "\n");
     const std::string row = replace_texture(
         sources == Sources::found ? form.row_found : form.row_missing, texture);
-    EXPECT_EQ(std::string(facetab::header_line(options)) + std::string("\nworldspawn,") + row + "\n",
+    EXPECT_EQ(std::string(facetab::header_line(options)) +
+                  std::string("\nworldspawn,") + row + "\n",
               csv);
     const bool searched = sources == Sources::found || sources == Sources::missing;
     EXPECT_EQ(searched, faces.textures_searched);
@@ -183,7 +184,8 @@ TEST_P(TextureRows, FlagsComeFromTheLineOrTheTexture)
     std::string standard;
     const facetab::FaceCounts standard_faces =
         facetab::convert_map_text(map, standard, options, "\n");
-    EXPECT_EQ(std::string(facetab::header_line(options)) + std::string("\n"), standard);
+    EXPECT_EQ(std::string(facetab::header_line(options)) + std::string("\n"),
+              standard);
     EXPECT_EQ(1u, standard_faces.passed_over);
     EXPECT_FALSE(standard_faces.textures_searched);
     EXPECT_TRUE(standard_faces.missing_textures.names().empty());
