@@ -7,13 +7,19 @@
 // worker threads. With `all` no row of the standard rules may be lost, and
 // the count of faces passed over must be the rows `all` adds. The other
 // counts of the notes are checked against the map's lines and the rows: the
-// patches, the lines inside brushes that gave no row, and the faces whose
-// flag cells are empty. A map that
+// patches, the lines inside brushes that gave no row, the faces whose
+// flag cells are empty and, with a game directory whose pak holds one
+// texture, the textures not found. A map that
 // holds NUL bytes must read as the map of its lines' texts, each line cut
 // at its first NUL.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -23,6 +29,7 @@
 #include "csv_properties.hpp"
 #include "map_scanner.hpp"
 #include "map_stream.hpp"
+#include "texture_defaults.hpp"
 #include "work_pool.hpp"
 
 namespace {
@@ -207,6 +214,109 @@ void check_counts_with_all(const std::vector<Record>& rows,
     }
 }
 
+std::vector<Record> parse_rows(std::string_view csv)
+{
+    std::vector<Record> rows;
+    std::string why;
+    if (!facetab::fuzz::parse_csv(csv, facetab::native_newline, rows, why)) {
+        fail(why, csv);
+    }
+    return rows;
+}
+
+// A game directory of the fuzzer's own, made once: its pak0.pak holds
+// textures/base/floor.wal (surface 1, contents 0x10000, value 7), and it
+// holds nothing else, so a texture is found exactly when its name, '\'
+// read as '/', is base/floor in any case.
+facetab::TextureSources& fuzz_textures()
+{
+    static const std::filesystem::path dir = [] {
+        const std::filesystem::path made =
+            std::filesystem::temp_directory_path() /
+            ("facetab-fuzz-textures-" + std::to_string(std::random_device{}()));
+        std::filesystem::create_directories(made);
+        const auto int32 = [](std::uint32_t word) {
+            std::string bytes(4, '\0');
+            for (std::size_t i = 0; i < 4; ++i) {
+                bytes[i] = static_cast<char>((word >> (8 * i)) & 0xFF);
+            }
+            return bytes;
+        };
+        std::string wal(100, '\0');
+        wal.replace(88, 4, int32(1));
+        wal.replace(92, 4, int32(0x10000));
+        wal.replace(96, 4, int32(7));
+        std::string entry = "textures/base/floor.wal";
+        entry.resize(56, '\0');
+        std::ofstream(made / "pak0.pak", std::ios::binary)
+            << "PACK" << int32(112) << int32(64) << wal << entry << int32(12)
+            << int32(100);
+        return made;
+    }();
+    // Removed at exit, after the path itself was made (handlers run in
+    // the reverse order of registration, so it is still there then).
+    static const int removed_at_exit = std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    });
+    static facetab::TextureSources sources({dir.string()});
+    (void)removed_at_exit;
+    return sources;
+}
+
+bool found_in_fuzz_textures(std::string name)
+{
+    for (char& c : name) {
+        c = c == '\\'              ? '/'
+            : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a')
+                                   : c;
+    }
+    return name == "base/floor";
+}
+
+// With the fuzzer's game directory: the rows are those without a source,
+// but for the faces without integers whose texture is found, and the
+// textures not found are those of the rows, each once, in row order.
+void check_counts_with_textures(const std::vector<Record>& without_sources,
+                                std::string_view map)
+{
+    facetab::ConvertOptions options = facetab::every_layout[1].options;  // full
+    options.all = true;
+    options.line = true;
+    options.textures = &fuzz_textures();
+    std::string csv;
+    const facetab::FaceCounts faces =
+        facetab::convert_map_text(map, csv, options, facetab::native_newline);
+    const std::vector<Record> rows = parse_rows(csv);
+    if (rows.size() != without_sources.size()) {
+        fail("texture sources changed the number of rows", map);
+    }
+    facetab::NameList missing;
+    std::uint64_t empty_flags = 0;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const std::string& texture = rows[r][3];
+        const bool found = found_in_fuzz_textures(texture);
+        if (!found) {
+            missing.add(texture);
+        }
+        const bool left_out = without_sources[r][9].empty();  // surf
+        empty_flags += rows[r][9].empty() ? 1u : 0u;
+        Record expected = without_sources[r];
+        if (left_out && found) {
+            expected[9] = "Light";
+            expected[10] = "Player Clip";
+            expected[11] = "7";
+        }
+        if (rows[r] != expected) {
+            fail("a row with texture sources is not the row without them", map);
+        }
+    }
+    if (!(faces.missing_textures == missing) || faces.flags_unknown != empty_flags ||
+        !faces.textures_searched) {
+        fail("the counts with texture sources are not those of the rows", map);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -278,12 +388,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::string csv;
             const facetab::FaceCounts faces = facetab::convert_map_text(
                 map, csv, with_lines, facetab::native_newline);
-            std::vector<Record> rows;
-            std::string why;
-            if (!facetab::fuzz::parse_csv(csv, facetab::native_newline, rows, why)) {
-                fail(why, csv);
-            }
-            check_counts_with_all(rows, faces, map);
+            check_counts_with_all(parse_rows(csv), faces, map);
+
+            facetab::ConvertOptions full_lines = facetab::every_layout[1].options;
+            full_lines.all = true;
+            full_lines.line = true;
+            std::string full_csv;
+            facetab::convert_map_text(map, full_csv, full_lines,
+                                      facetab::native_newline);
+            check_counts_with_textures(parse_rows(full_csv), map);
         }
     }
     return 0;
