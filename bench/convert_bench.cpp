@@ -17,6 +17,12 @@
 // Their benchmarks are named precise/..., valve/... and mixed/...; each is
 // also given per MB against the same benchmark on the standard map.
 //
+// The standard map is converted with `all` too, twice: without texture
+// sources (all/...) and with a generated game directory whose pak holds a
+// .wal of every texture the map uses (all_textures/...), each face's
+// texture then looked up; the second is also given per MB against the
+// first.
+//
 // Two generated mods are converted as a pattern run converts them, each
 // map into a CSV beside it: one of M maps of 0.5 to 3 MB (mod/...), one of
 // K maps of 10 KB (small_mod/...). Each runs on one thread per usable
@@ -40,12 +46,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "convert.hpp"
 #include "map_generator.hpp"
+#include "texture_defaults.hpp"
 #include "straightforward.hpp"
 #include "usable_cpus.hpp"
 
@@ -57,7 +65,11 @@ struct BenchMap {
     std::string prefix;  // of its benchmarks' names: "" for the standard map
     std::string path;    // of the map, or of a mod's directory
     std::uint64_t bytes = 0;
-    bool all = false;  // converted with `all`
+    bool all = false;                             // converted with `all`
+    facetab::TextureSources* textures = nullptr;  // with `all`, where flags come from
+    // The benchmarks its own are given per MB against: those of the
+    // standard map ("") or of another map's prefix.
+    std::string compared_with;
     bool generated = false;
     std::vector<facetab::MapJob> jobs;  // a mod's maps, each with its CSV
 
@@ -103,6 +115,47 @@ BenchMap generate_mod(const std::string& prefix, const std::filesystem::path& di
         mod.jobs.push_back({map, (dir / (std::string(name) + ".csv")).string()});
     }
     return mod;
+}
+
+std::string int32_bytes(std::uint32_t word)
+{
+    std::string bytes(4, '\0');
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<char>((word >> (8 * i)) & 0xFF);
+    }
+    return bytes;
+}
+
+// A game directory in `dir` whose pak0.pak holds a .wal header of every
+// texture the generated maps use, with a flag or two set on some. False
+// when it cannot be written.
+bool generate_game_dir(const std::filesystem::path& dir)
+{
+    std::filesystem::create_directories(dir);
+    std::string data;
+    std::string directory;
+    std::uint32_t n = 0;
+    for (const std::string& name : facetab_bench::generated_textures()) {
+        std::string wal(100, '\0');
+        wal.replace(88, 4, int32_bytes(n % 3 == 0 ? 1u : 0u));        // surface
+        wal.replace(92, 4, int32_bytes(n % 5 == 0 ? 0x10000u : 1u));  // contents
+        std::string entry = "textures/" + name + ".wal";
+        entry.resize(56, '\0');
+        directory += entry +
+                     int32_bytes(static_cast<std::uint32_t>(12 + data.size())) +
+                     int32_bytes(static_cast<std::uint32_t>(wal.size()));
+        data += wal;
+        ++n;
+    }
+    const std::string pak =
+        "PACK" + int32_bytes(static_cast<std::uint32_t>(12 + data.size())) +
+        int32_bytes(static_cast<std::uint32_t>(directory.size())) + data + directory;
+    std::FILE* out = std::fopen((dir / "pak0.pak").string().c_str(), "wb");
+    if (out == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(pak.data(), 1, pak.size(), out) == pak.size();
+    return std::fclose(out) == 0 && written;
 }
 
 // Read in blocks like the converter does and count newlines.
@@ -279,10 +332,13 @@ public:
                             map.prefix.c_str(), static_cast<double>(map.bytes) / 1e6,
                             map.all ? ", with all" : "");
             }
+            const std::string compared =
+                "x " + map.compared_with.substr(0, map.compared_with.size() - 1);
             std::printf("%-30s %10s %10s %12s\n", "benchmark", "MB/s", "x newline",
-                        mod                ? "x no_threads"
-                        : &map == standard ? "speed-up"
-                                           : "x standard");
+                        mod                         ? "x no_threads"
+                        : &map == standard          ? "speed-up"
+                        : map.compared_with.empty() ? "x standard"
+                                                    : compared.c_str());
             const auto no_threads = best_.find(map.prefix + "no_threads");
             for (const std::string& name : order_) {
                 if (map_of(name) != &map) {
@@ -292,7 +348,8 @@ public:
                 std::printf("%-30s %10.0f %10.2f", name.c_str(),
                             static_cast<double>(map.bytes) / 1e6 / seconds,
                             seconds / floor->second);
-                const auto on_standard = best_.find(name.substr(map.prefix.size()));
+                const auto on_standard =
+                    best_.find(map.compared_with + name.substr(map.prefix.size()));
                 // On the standard map: how many times faster than the
                 // straightforward design in the same layout.
                 const auto slash = name.rfind('/');
@@ -310,7 +367,9 @@ public:
                     on_standard != best_.end()) {
                     const double per_mb = seconds / static_cast<double>(map.bytes);
                     const double standard_per_mb =
-                        on_standard->second / static_cast<double>(standard->bytes);
+                        on_standard->second /
+                        static_cast<double>(
+                            map.compared_with.empty() ? standard->bytes : map.bytes);
                     std::printf(" %12.2f", per_mb / standard_per_mb);
                 }
                 std::printf("\n");
@@ -381,6 +440,8 @@ int main(int argc, char** argv)
     const std::string tag = std::to_string(::getpid());
     csv_path = (temp / ("facetab-bench-" + tag + ".csv")).string();
     std::vector<BenchMap> maps;
+    const auto game_dir = temp / ("facetab-bench-" + tag + "-game");
+    std::unique_ptr<facetab::TextureSources> textures;
     if (given_map.empty()) {
         const auto bytes =
             static_cast<std::uint64_t>(std::strtod(megabytes.c_str(), nullptr) * 1e6);
@@ -399,6 +460,24 @@ int main(int argc, char** argv)
                 map.path, bytes, std::strtoull(seed.c_str(), nullptr, 0), style);
             map.all = !name.empty();
             map.generated = true;
+            maps.push_back(map);
+        }
+        // The standard map with `all`, without texture sources and with
+        // them.
+        if (generate_game_dir(game_dir)) {
+            textures = std::make_unique<facetab::TextureSources>(
+                std::vector<std::string>{game_dir.string()});
+        }
+        for (const char* prefix : {"all/", "all_textures/"}) {
+            BenchMap map = maps.front();
+            map.prefix = prefix;
+            map.all = true;
+            map.generated = false;
+            if (map.prefix == "all_textures/") {
+                map.textures = textures.get();
+                map.compared_with = "all/";
+                map.bytes = textures != nullptr ? map.bytes : 0;
+            }
             maps.push_back(map);
         }
         const std::uint64_t mod_seed = std::strtoull(seed.c_str(), nullptr, 0);
@@ -478,6 +557,7 @@ int main(int argc, char** argv)
                     map.prefix + shape_name + std::string(layout.name);
                 facetab::ConvertOptions options = layout.options;
                 options.all = map.all;
+                options.textures = map.textures;
                 benchmark::RegisterBenchmark(name.c_str(), BM_Convert, map, options,
                                              shape)
                     ->UseRealTime()
@@ -497,5 +577,6 @@ int main(int argc, char** argv)
             std::filesystem::remove_all(map.path, ignored);
         }
     }
+    std::filesystem::remove_all(game_dir, ignored);
     return 0;
 }

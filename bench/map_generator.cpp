@@ -491,4 +491,13 @@ std::uint64_t generate_map_file(const std::string& path, std::uint64_t target_by
     return size;
 }
 
+std::vector<std::string> generated_textures()
+{
+    std::vector<std::string> names(wall_textures.begin(), wall_textures.end());
+    names.insert(names.end(), light_textures.begin(), light_textures.end());
+    names.emplace_back("e1u1/sky1");
+    names.emplace_back("e1u1/clip");
+    return names;
+}
+
 }  // namespace facetab_bench

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace facetab_bench {
 
@@ -38,5 +39,8 @@ std::uint64_t generate_map(std::FILE* out, std::uint64_t target_bytes,
 std::uint64_t generate_map_file(const std::string& path, std::uint64_t target_bytes,
                                 std::uint64_t seed,
                                 MapStyle style = MapStyle::standard);
+
+// Every texture the maps use, each once.
+std::vector<std::string> generated_textures();
 
 }  // namespace facetab_bench

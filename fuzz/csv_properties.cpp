@@ -118,10 +118,44 @@ bool is_flag_names_text(std::string_view text, bool surface)
     return true;
 }
 
+// The cells a row may leave empty, each group all together: the flags of
+// a face whose texture is not known, and the texture numbers of a brush
+// primitive.
+bool is_flag_column(std::string_view column)
+{
+    return column == "surf" || column == "content" || column == "surf_hex" ||
+           column == "content_hex" || column == "value";
+}
+bool is_texture_number_column(std::string_view column)
+{
+    return column == "h_shift" || column == "v_shift" || column == "rotate" ||
+           column == "h_stretch" || column == "v_stretch";
+}
+
+// A row's empty cells: none, or whole groups.
+void check_empty_cells(const Record& header, const Record& record)
+{
+    for (const auto in_group : {is_flag_column, is_texture_number_column}) {
+        std::size_t empty = 0;
+        std::size_t cells = 0;
+        for (std::size_t i = 0; i < header.size(); ++i) {
+            if (in_group(header[i])) {
+                ++cells;
+                empty += record[i].empty() ? 1u : 0u;
+            }
+        }
+        if (empty != 0 && empty != cells) {
+            fail("a row leaves part of a group of cells empty", record[2]);
+        }
+    }
+}
+
 void check_field(std::string_view column, std::string_view field)
 {
     bool good = true;
-    if (column == "classname") {
+    if (field.empty() && (is_flag_column(column) || is_texture_number_column(column))) {
+        // checked as a group
+    } else if (column == "classname") {
         good = !field.empty() && field.find('\n') == std::string_view::npos;
     } else if (column == "texture") {
         good = !field.empty();
@@ -262,6 +296,7 @@ std::vector<Record> check_csv(std::string_view csv, const ConvertOptions& option
         for (std::size_t i = 0; i < header.size(); ++i) {
             check_field(header[i], record[i]);
         }
+        check_empty_cells(header, record);
     }
     return records;
 }
@@ -296,8 +331,10 @@ void check_layouts_agree(const std::vector<Record> (&layouts)[4])
                 const std::string word = (*hex)[r][column_index(
                     hex_header, surface ? "surf_hex" : "content_hex")];
                 std::string expected;
-                (surface ? surface_flag_names : content_flag_names)(
-                    static_cast<std::int32_t>(hex_flag_value(word)), expected);
+                if (!word.empty()) {
+                    (surface ? surface_flag_names : content_flag_names)(
+                        static_cast<std::int32_t>(hex_flag_value(word)), expected);
+                }
                 expect_same(
                     (*names)[r][column_index(header, surface ? "surf" : "content")],
                     expected, "flag names are not the hex word's names");

@@ -2,7 +2,8 @@
 // brush number taken from the input too, in all four layouts. Besides
 // surviving, every row must be one valid CSV record that fits its layout,
 // the layouts must agree with each other, a rejected line must leave the
-// buffer alone, and the number readers must match strtof and strtol.
+// buffer alone, a brush primitive's face must read as that form alone, and the
+// number readers must match strtof and strtol.
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -182,6 +183,39 @@ void check_other_forms(std::string_view line, std::string_view classname,
     }
 }
 
+// A brush primitive's face line: read only as that form, it leaves the
+// texture numbers empty and, without the integers, says so, and its row
+// fits every layout.
+void check_brush_primitive(std::string_view line, std::string_view classname,
+                           std::int32_t brush)
+{
+    facetab::FaceFields face;
+    if (!facetab::parse_brush_primitive_line(line, face)) {
+        return;
+    }
+    facetab::FaceFields other;
+    if (facetab::parse_face_line_any_form(line, other) != facetab::FaceForm::none) {
+        fail("a line reads as a brush primitive's and as a face of another form",
+             line);
+    }
+    if (face.empty_cells != facetab::empty_texture_numbers ||
+        face.texture.data() < line.data() ||
+        face.texture.data() + face.texture.size() > line.data() + line.size() ||
+        (face.integers_left_out &&
+         (face.content != 0 || face.surface != 0 || face.value != 0))) {
+        fail("a brush primitive's face reads wrong", line);
+    }
+    for (const auto& layout : facetab::every_layout) {
+        facetab::ConvertOptions options = layout.options;
+        options.all = true;
+        std::string csv(facetab::header_line(options));
+        csv += facetab::native_newline;
+        facetab::append_face_row(csv, classname, brush, face, options,
+                                 facetab::native_newline);
+        facetab::fuzz::check_csv(csv, options);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -209,6 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_number_readers(line);
     check_fast_readers(line);
     check_other_forms(line, classname, brush);
+    check_brush_primitive(line, classname, brush);
 
     std::vector<Record> layouts[4];
     bool any_row = false;

@@ -5,20 +5,31 @@
 // feeding the map to the streaming scanner in blocks of any size must give
 // the same CSV as one piece, as must reading it in chunks of any size on
 // worker threads. With `all` no row of the standard rules may be lost, and
-// the count of faces passed over must be the rows `all` adds. A map that
+// the count of faces passed over must be the rows `all` adds. The other
+// counts of the notes are checked against the map's lines and the rows: the
+// patches, the lines inside brushes that gave no row, the faces whose
+// flag cells are empty and, with a game directory whose pak holds one
+// texture, the textures not found. A map that
 // holds NUL bytes must read as the map of its lines' texts, each line cut
 // at its first NUL.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "convert.hpp"
 #include "csv_properties.hpp"
 #include "map_scanner.hpp"
 #include "map_stream.hpp"
+#include "texture_defaults.hpp"
 #include "work_pool.hpp"
 
 namespace {
@@ -109,6 +120,203 @@ void check_all_loses_nothing(const std::vector<Record>& without_all,
     }
 }
 
+// What the notes count, worked out from the lines as the map's brace lines
+// nest them: the patches, and the lines where a face of a brush may stand
+// (starting with '(', at depth 2 or directly inside a brushDef block), by
+// number.
+struct BrushLines {
+    std::uint64_t patches = 0;
+    std::vector<std::uint64_t> face_places;
+};
+
+BrushLines brush_lines(std::string_view map)
+{
+    enum Block { none, primitive, patch };
+    BrushLines found;
+    std::uint64_t depth = 0;
+    Block next = none;
+    Block block = none;
+    std::uint64_t number = 0;
+    while (!map.empty()) {
+        ++number;
+        const std::size_t end = map.find('\n');
+        std::string_view line = map.substr(0, end);
+        map.remove_prefix(end == std::string_view::npos ? map.size() : end + 1);
+        line = line.substr(0, line.find('\0'));
+        const std::size_t start = line.find_first_not_of(" \t\n\v\f\r");
+        line.remove_prefix(start == std::string_view::npos ? line.size() : start);
+        const std::size_t word_end = line.find_first_not_of(
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+        const std::string_view word = line.substr(0, word_end);
+        const bool alone = word_end == std::string_view::npos ||
+                           line.find_first_not_of(" \t\n\v\f\r", word_end) ==
+                               std::string_view::npos;
+        if (line.empty()) {
+            continue;
+        }
+        if (line.front() == '{' || line.front() == '}') {
+            if (line.front() == '}') {
+                depth -= depth != 0 ? 1 : 0;
+            } else if (++depth == 3) {
+                block = next;
+                found.patches += block == patch ? 1 : 0;
+            }
+            next = none;
+        } else if (line.front() == '(') {
+            if (depth == 2 || (depth == 3 && block == primitive)) {
+                found.face_places.push_back(number);
+            }
+        } else if (alone && word == "brushDef") {
+            next = primitive;
+        } else if (alone && (word == "patchDef2" || word == "patchDef3")) {
+            next = patch;
+        }
+    }
+    return found;
+}
+
+// The counts of the notes with `all` (and the line column, which each
+// row starts with), against the map's lines and the rows: a place where a
+// face may stand either gave a row or is a line that could not be read;
+// every row with empty flag cells is a face whose flags are not known.
+void check_counts_with_all(const std::vector<Record>& rows,
+                           const facetab::FaceCounts& faces, std::string_view map)
+{
+    const BrushLines lines = brush_lines(map);
+    if (faces.patches != lines.patches) {
+        fail("the count of patches is not the patches of the map",
+             std::to_string(faces.patches) + " counted, " +
+                 std::to_string(lines.patches) + " in the map");
+    }
+    std::uint64_t rows_at_places = 0;
+    std::uint64_t empty_flags = 0;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const std::uint64_t line = std::stoull(rows[r][0]);
+        rows_at_places += std::binary_search(lines.face_places.begin(),
+                                             lines.face_places.end(), line)
+                              ? 1u
+                              : 0u;
+        empty_flags += rows[r][4].empty() ? 1u : 0u;  // surf or surf_hex
+    }
+    if (faces.unread_lines != lines.face_places.size() - rows_at_places) {
+        fail(
+            "the count of lines that could not be read is not the lines "
+            "without a row",
+            std::to_string(faces.unread_lines) + " counted, " +
+                std::to_string(lines.face_places.size() - rows_at_places) +
+                " in the map");
+    }
+    if (faces.flags_unknown != empty_flags) {
+        fail(
+            "the count of faces whose flags are not known is not the rows "
+            "with empty flag cells",
+            map);
+    }
+}
+
+std::vector<Record> parse_rows(std::string_view csv)
+{
+    std::vector<Record> rows;
+    std::string why;
+    if (!facetab::fuzz::parse_csv(csv, facetab::native_newline, rows, why)) {
+        fail(why, csv);
+    }
+    return rows;
+}
+
+// A game directory of the fuzzer's own, made once: its pak0.pak holds
+// textures/base/floor.wal (surface 1, contents 0x10000, value 7), and it
+// holds nothing else, so a texture is found exactly when its name, '\'
+// read as '/', is base/floor in any case.
+facetab::TextureSources& fuzz_textures()
+{
+    static const std::filesystem::path dir = [] {
+        const std::filesystem::path made =
+            std::filesystem::temp_directory_path() /
+            ("facetab-fuzz-textures-" + std::to_string(std::random_device{}()));
+        std::filesystem::create_directories(made);
+        const auto int32 = [](std::uint32_t word) {
+            std::string bytes(4, '\0');
+            for (std::size_t i = 0; i < 4; ++i) {
+                bytes[i] = static_cast<char>((word >> (8 * i)) & 0xFF);
+            }
+            return bytes;
+        };
+        std::string wal(100, '\0');
+        wal.replace(88, 4, int32(1));
+        wal.replace(92, 4, int32(0x10000));
+        wal.replace(96, 4, int32(7));
+        std::string entry = "textures/base/floor.wal";
+        entry.resize(56, '\0');
+        std::ofstream(made / "pak0.pak", std::ios::binary)
+            << "PACK" << int32(112) << int32(64) << wal << entry << int32(12)
+            << int32(100);
+        return made;
+    }();
+    // Removed at exit, after the path itself was made (handlers run in
+    // the reverse order of registration, so it is still there then).
+    static const int removed_at_exit = std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    });
+    static facetab::TextureSources sources({dir.string()});
+    (void)removed_at_exit;
+    return sources;
+}
+
+bool found_in_fuzz_textures(std::string name)
+{
+    for (char& c : name) {
+        c = c == '\\'              ? '/'
+            : c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a')
+                                   : c;
+    }
+    return name == "base/floor";
+}
+
+// With the fuzzer's game directory: the rows are those without a source,
+// but for the faces without integers whose texture is found, and the
+// textures not found are those of the rows, each once, in row order.
+void check_counts_with_textures(const std::vector<Record>& without_sources,
+                                std::string_view map)
+{
+    facetab::ConvertOptions options = facetab::every_layout[1].options;  // full
+    options.all = true;
+    options.line = true;
+    options.textures = &fuzz_textures();
+    std::string csv;
+    const facetab::FaceCounts faces =
+        facetab::convert_map_text(map, csv, options, facetab::native_newline);
+    const std::vector<Record> rows = parse_rows(csv);
+    if (rows.size() != without_sources.size()) {
+        fail("texture sources changed the number of rows", map);
+    }
+    facetab::NameList missing;
+    std::uint64_t empty_flags = 0;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        const std::string& texture = rows[r][3];
+        const bool found = found_in_fuzz_textures(texture);
+        if (!found) {
+            missing.add(texture);
+        }
+        const bool left_out = without_sources[r][9].empty();  // surf
+        empty_flags += rows[r][9].empty() ? 1u : 0u;
+        Record expected = without_sources[r];
+        if (left_out && found) {
+            expected[9] = "Light";
+            expected[10] = "Player Clip";
+            expected[11] = "7";
+        }
+        if (rows[r] != expected) {
+            fail("a row with texture sources is not the row without them", map);
+        }
+    }
+    if (!(faces.missing_textures == missing) || faces.flags_unknown != empty_flags ||
+        !faces.textures_searched) {
+        fail("the counts with texture sources are not those of the rows", map);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -146,8 +354,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::string text_csv;
                 const facetab::FaceCounts text_faces = facetab::convert_map_text(
                     text, text_csv, options, facetab::native_newline);
-                if (text_csv != csv || text_faces.passed_over != faces.passed_over ||
-                    text_faces.primitives != faces.primitives) {
+                if (text_csv != csv || text_faces != faces) {
                     fail("a line was read past its first NUL byte", map);
                 }
             }
@@ -161,8 +368,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 standard.all = false;
                 const facetab::FaceCounts standard_faces = facetab::convert_map_text(
                     map, standard_csv, standard, facetab::native_newline);
-                if (standard_faces.primitives != faces.primitives) {
-                    fail("all changed the count of brush primitive faces", map);
+                if (standard_faces.patches != faces.patches) {
+                    fail("all changed the count of patches", map);
+                }
+                if (standard_faces.unread_lines != 0 ||
+                    standard_faces.flags_unknown != 0) {
+                    fail("counts of all made without it", map);
                 }
                 check_all_loses_nothing(
                     facetab::fuzz::check_csv(standard_csv, standard),
@@ -170,6 +381,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         facetab::fuzz::check_layouts_agree(layouts);
+        if (all) {
+            facetab::ConvertOptions with_lines = facetab::every_layout[0].options;
+            with_lines.all = true;
+            with_lines.line = true;
+            std::string csv;
+            const facetab::FaceCounts faces = facetab::convert_map_text(
+                map, csv, with_lines, facetab::native_newline);
+            check_counts_with_all(parse_rows(csv), faces, map);
+
+            facetab::ConvertOptions full_lines = facetab::every_layout[1].options;
+            full_lines.all = true;
+            full_lines.line = true;
+            std::string full_csv;
+            facetab::convert_map_text(map, full_csv, full_lines,
+                                      facetab::native_newline);
+            check_counts_with_textures(parse_rows(full_csv), map);
+        }
     }
     return 0;
 }

@@ -43,10 +43,59 @@ constexpr QuotingTable quoting;
 constexpr std::size_t fixed_row_bound =
     4 * int_bound + 2 * stretch_bound + 2 * flag_names_bound + 16;
 
+// The row from the texture on, for a face with empty cells: flags not
+// known (surf, content and value empty) or a brush primitive's texture
+// matrix (shift, rotation and stretch empty).
+char* write_face_fields_with_empty_cells(char* out, const FaceFields& face,
+                                         const ConvertOptions& options,
+                                         std::string_view newline) noexcept
+{
+    out = write_csv_field(out, face.texture);
+    *out++ = ',';
+    if (options.full) {
+        if ((face.empty_cells & empty_texture_numbers) != 0) {
+            out = write_text(out, ",,,,,");
+        } else {
+            out = write_int(out, truncate_to_int32(face.h_shift));
+            *out++ = ',';
+            out = write_int(out, truncate_to_int32(face.v_shift));
+            *out++ = ',';
+            out = write_int(out, truncate_to_int32(face.rotate));
+            *out++ = ',';
+            out = write_stretch(out, face.h_stretch);
+            *out++ = ',';
+            out = write_stretch(out, face.v_stretch);
+            *out++ = ',';
+        }
+    }
+    const bool flags = (face.empty_cells & empty_flag_cells) == 0;
+    if (flags && options.hex) {
+        out = write_hex(out, face.surface);
+        *out++ = ',';
+        out = write_hex(out, face.content);
+    } else if (flags) {
+        out = write_surface_flag_names(face.surface, out);
+        *out++ = ',';
+        out = write_content_flag_names(face.content, out);
+    } else {
+        *out++ = ',';
+    }
+    if (options.full) {
+        *out++ = ',';
+        if (flags) {
+            out = write_int(out, face.value);
+        }
+    }
+    return write_text(out, newline);
+}
+
 // The row from the texture on.
 char* write_face_fields(char* out, const FaceFields& face,
                         const ConvertOptions& options, std::string_view newline) noexcept
 {
+    if (face.empty_cells != 0) {
+        return write_face_fields_with_empty_cells(out, face, options, newline);
+    }
     out = face.quote_free ? write_text(out, face.texture)
                           : write_csv_field(out, face.texture);
     *out++ = ',';

@@ -56,6 +56,50 @@ bool scan_axis(Cursor& cur, float& offset, bool convert) noexcept
     return true;
 }
 
+// The character `c`, after white space.
+bool scan_char(Cursor& cur, char c) noexcept
+{
+    skip_space(cur);
+    if (cur.at_end() || *cur.pos != c) {
+        return false;
+    }
+    ++cur.pos;
+    return true;
+}
+
+// What may follow a face's last field when the three integers are left
+// out: nothing but white space, or white space and then a comment that
+// runs to the end of the line ("//", ";" or "#"), as the compilers'
+// tokenizer reads it.
+bool blank_or_comment(Cursor cur) noexcept
+{
+    const char* const start = cur.pos;
+    skip_space(cur);
+    if (cur.at_end()) {
+        return true;
+    }
+    if (cur.pos == start) {
+        return false;
+    }
+    const char c = *cur.pos;
+    return c == ';' || c == '#' ||
+           (c == '/' && cur.end - cur.pos >= 2 && cur.pos[1] == '/');
+}
+
+// The three integers, after which anything may follow, or none of them
+// (then integers_left_out is set), after which only what
+// blank_or_comment allows may.
+bool scan_integers_or_end(Cursor& cur, FaceFields& face) noexcept
+{
+    const Cursor after_numbers = cur;
+    if (scan_int_fast(cur, face.content)) {
+        return scan_int_fast(cur, face.surface) && scan_int_fast(cur, face.value);
+    }
+    face.content = 0;
+    face.integers_left_out = true;
+    return blank_or_comment(after_numbers);
+}
+
 }  // namespace
 
 bool parse_face_line(std::string_view line, FaceFields& face) noexcept
@@ -69,6 +113,7 @@ bool parse_face_line(std::string_view line, FaceFields& face) noexcept
         return parse_face_line_by_fields(line, face);
     case FaceForm::no_integers:
     case FaceForm::valve:
+    case FaceForm::brush_primitive:
         break;
     }
     return false;
@@ -108,24 +153,29 @@ FaceForm parse_face_line_any_form(std::string_view line, FaceFields& face,
         !scan_texture_number(cur, parsed.v_stretch, convert)) {
         return FaceForm::none;
     }
-    const char* const after_numbers = cur.pos;
-    if (!scan_int_fast(cur, parsed.content)) {
-        // No integers at all: then nothing else may follow.
-        Cursor rest(std::string_view(
-            after_numbers, static_cast<std::size_t>(cur.end - after_numbers)));
-        skip_space(rest);
-        if (!rest.at_end()) {
-            return FaceForm::none;
-        }
-        if (form == FaceForm::standard) {
-            form = FaceForm::no_integers;
-        }
-    } else if (!scan_int_fast(cur, parsed.surface) ||
-               !scan_int_fast(cur, parsed.value)) {
+    if (!scan_integers_or_end(cur, parsed)) {
         return FaceForm::none;
+    }
+    if (form == FaceForm::standard && parsed.integers_left_out) {
+        form = FaceForm::no_integers;
     }
     face = parsed;
     return form;
+}
+
+bool parse_brush_primitive_line(std::string_view line, FaceFields& face) noexcept
+{
+    Cursor cur(line);
+    FaceFields parsed;
+    if (!scan_point(cur) || !scan_point(cur) || !scan_point(cur) ||
+        !scan_char(cur, '(') || !scan_point(cur) || !scan_point(cur) ||
+        !scan_char(cur, ')') || !scan_token_fast(cur, parsed.texture) ||
+        !scan_integers_or_end(cur, parsed)) {
+        return false;
+    }
+    parsed.empty_cells = empty_texture_numbers;
+    face = parsed;
+    return true;
 }
 
 bool convert_face_line(std::string_view line, std::string& row,

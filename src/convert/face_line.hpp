@@ -28,6 +28,13 @@ bool parse_face_line_by_fields(std::string_view line, FaceFields& face) noexcept
 FaceForm parse_face_line_any_form(std::string_view line, FaceFields& face,
                                   bool texture_numbers = true) noexcept;
 
+// Reads a face line of a brush primitive (the lines of a brushDef block),
+// " ( %f %f %f ) ( %f %f %f ) ( %f %f %f ) ( ( %f %f %f ) ( %f %f %f ) ) %s",
+// optionally followed by the three integers, into `face` (left as it was
+// when the line is not one). The texture matrix is only checked: the row
+// leaves the shift, rotation and stretch cells empty.
+bool parse_brush_primitive_line(std::string_view line, FaceFields& face) noexcept;
+
 // Parse one face line (leading white space already passed over) and append
 // its CSV row, followed by `newline`, to `row`. Returns false and leaves
 // `row` as it was when the line is not a complete face line.

@@ -154,7 +154,11 @@ Opened step_depth(char brace, std::uint64_t& depth) noexcept
                         : Opened::nothing;
 }
 
-void follow_brace(char brace, BrushContext& context) noexcept
+// A '{' that opens depth 3 opens the block the line before named, if any.
+constexpr std::uint64_t block_depth = 3;
+
+// Follows a brace line; true when it opened a patch.
+bool follow_brace(char brace, BrushContext& context) noexcept
 {
     switch (step_depth(brace, context.depth)) {
     case Opened::entity:
@@ -166,6 +170,28 @@ void follow_brace(char brace, BrushContext& context) noexcept
     case Opened::nothing:
         break;
     }
+    bool patch = false;
+    if (brace == '{' && context.depth == block_depth) {
+        context.block = context.next_block;
+        patch = context.block == BrushBlock::patch;
+    }
+    context.next_block = BrushBlock::none;
+    return patch;
+}
+
+// The block a line names: "brushDef", "patchDef2" or "patchDef3" alone on
+// the line (white space around it allowed), or none.
+BrushBlock block_named(std::string_view text) noexcept
+{
+    const std::string_view word = text.substr(0, text.find_first_of(" \t\n\v\f\r"));
+    if (!skip_space(text.substr(word.size())).empty()) {
+        return BrushBlock::none;
+    }
+    if (word == "brushDef") {
+        return BrushBlock::primitive;
+    }
+    return word == "patchDef2" || word == "patchDef3" ? BrushBlock::patch
+                                                      : BrushBlock::none;
 }
 
 // Buffers that grew past this for a long line are let go of afterwards.
@@ -278,14 +304,20 @@ void follow_line_events(std::string_view text, Follower& follower)
         follower.marker(marker_number(text, *marker));  // "{ //brush N" lines
     } else if (first == '}') {
         follower.close_brush();
+    } else if (first == 'b' || first == 'p') {
+        const BrushBlock block = block_named(text_before_nul(text));
+        if (block != BrushBlock::none) {
+            follower.next_block(block);
+        }
     }
 }
 
-// Adds the row of a face of the brush numbered `brush`. With the line
-// column, the row lead and the line's number come ahead of the prefix.
-inline void add_row(const FaceFields& face, std::int32_t brush,
-                    BrushContext& context, ScanOutput& out,
-                    const ConvertOptions& options, std::string_view newline)
+// Adds the row of a face of the brush numbered `brush`, as the face has
+// it. With the line column, the row lead and the line's number come ahead
+// of the prefix.
+inline void add_row_as_read(const FaceFields& face, std::int32_t brush,
+                            BrushContext& context, ScanOutput& out,
+                            const ConvertOptions& options, std::string_view newline)
 {
     if (options.line) {
         const std::string_view lead = options.row_lead;
@@ -302,16 +334,65 @@ inline void add_row(const FaceFields& face, std::int32_t brush,
     out.rows.keep_until(write_face_row(row, prefix, face, options, newline));
 }
 
+// The row of a face that leaves out its integers, or of any face when the
+// textures are looked up: the texture's defaults take the integers' place,
+// or, when it is not found or there is nowhere to look, the flag cells are
+// empty; a texture not found is noted as such.
+void add_row_with_texture(const FaceFields& face, std::int32_t brush,
+                          BrushContext& context, ScanOutput& out,
+                          const ConvertOptions& options, std::string_view newline)
+{
+    FaceFields filled = face;
+    TextureDefaults defaults;
+    if (out.textures != nullptr) {
+        defaults = out.textures->defaults(face.texture);
+        if (!defaults.found) {
+            out.faces.missing_textures.add(face.texture);
+        }
+    }
+    if (face.integers_left_out && defaults.found) {
+        filled.content = defaults.contents;
+        filled.surface = defaults.surface;
+        filled.value = defaults.value;
+    } else if (face.integers_left_out) {
+        filled.empty_cells |= empty_flag_cells;
+        ++out.faces.flags_unknown;
+    }
+    add_row_as_read(filled, brush, context, out, options, newline);
+}
+
+// Adds the row of a face of the brush numbered `brush`. Only the `all`
+// rules make rows of faces without integers, and only with them are
+// textures looked up.
+inline void add_row(const FaceFields& face, std::int32_t brush,
+                    BrushContext& context, ScanOutput& out,
+                    const ConvertOptions& options, std::string_view newline)
+{
+    if (out.textures != nullptr || face.integers_left_out) {
+        add_row_with_texture(face, brush, context, out, options, newline);
+        return;
+    }
+    add_row_as_read(face, brush, context, out, options, newline);
+}
+
+// Whether the line at hand lies directly inside a brushDef block, where
+// face lines are brush primitives'.
+bool in_primitive(const BrushContext& context) noexcept
+{
+    return context.depth == block_depth && context.block == BrushBlock::primitive;
+}
+
 // A face line, once read in the form `form` (`text` is the line from its
 // '('): its row, or the count of faces without one. The standard rules
 // read the faces of a marked brush in the standard form only. The `all`
-// rules read every form at depth 2, in a marked brush or not; everywhere
-// else they are the standard rules, so they never lose a row. A face line
-// that holds the classname key gives no row under either: the classname
-// pattern must match from the line's first character, so it fails on the
-// '(' and the line is dropped. The whole-line reader tells whether the
-// line holds a quote at all, which spares the look for the key on nearly
-// every line.
+// rules read every form but the brush primitive's at depth 2, in a marked
+// brush or not, and the brush primitive's form directly inside a brushDef
+// block; everywhere else they are the standard rules, so they never lose a
+// row. A face line that holds the classname key gives no row under either:
+// the classname pattern must match from the line's first character, so it
+// fails on the '(' and the line is dropped. The whole-line reader tells
+// whether the line holds a quote at all, which spares the look for the key
+// on nearly every line.
 void take_face(FaceForm form, const FaceFields& face, std::string_view text,
                BrushContext& context, ScanOutput& out, const ConvertOptions& options,
                std::string_view newline)
@@ -326,26 +407,36 @@ void take_face(FaceForm form, const FaceFields& face, std::string_view text,
         add_row(face, context.brush, context, out, options, newline);
         return;
     }
-    const bool all_row = context.depth == 2 && form != FaceForm::none;
+    const bool primitive_place = in_primitive(context);
+    const bool all_row = context.depth == 2
+                             ? form != FaceForm::none &&
+                                   form != FaceForm::brush_primitive
+                             : primitive_place && form == FaceForm::brush_primitive;
     if (options.all && all_row) {
         // A brush without a marker is numbered by its place in its entity.
         add_row(face, context.in_brush ? context.brush : context.entity_brushes - 1,
                 context, out, options, newline);
         return;
     }
-    out.faces.passed_over += all_row ? 1 : 0;
-    out.faces.primitives += context.depth >= 3 ? 1 : 0;
+    if (options.all) {
+        out.faces.unread_lines += context.depth == 2 || primitive_place ? 1 : 0;
+    } else {
+        out.faces.passed_over += all_row ? 1 : 0;
+    }
 }
 
-// Whether a face line needs reading at all: only a marked brush's lines
-// and the lines at depth 2 can give a row or be passed over.
+// Whether a face line needs reading at all: only a marked brush's lines,
+// the lines at depth 2 and those directly inside a brushDef block can give
+// a row or be counted.
 bool face_may_count(const BrushContext& context) noexcept
 {
-    return context.in_brush || context.depth == 2;
+    return context.in_brush || context.depth == 2 || in_primitive(context);
 }
 
 // A face line (`text` from its '(') read field by field; the whole-line
-// reader first, unless it has declined the line already.
+// reader first, unless it has declined the line already. Directly inside
+// a brushDef block a line that is no face of another form is read as a
+// brush primitive's.
 void scan_face_line(std::string_view text, bool whole_line_declined,
                     BrushContext& context, ScanOutput& out,
                     const ConvertOptions& options, std::string_view newline)
@@ -357,6 +448,10 @@ void scan_face_line(std::string_view text, bool whole_line_declined,
         if (form == FaceForm::none) {
             form = parse_face_line_any_form(text, face, options.full);
         }
+        if (form == FaceForm::none && in_primitive(context) &&
+            parse_brush_primitive_line(text, face)) {
+            form = FaceForm::brush_primitive;
+        }
     }
     take_face(form, face, text, context, out, options, newline);
 }
@@ -364,8 +459,15 @@ void scan_face_line(std::string_view text, bool whole_line_declined,
 // The state itself, following lines.
 struct ContextFollower {
     BrushContext& context;
+    FaceCounts* counts;  // where patches are counted, or null
 
-    void brace(char brace) noexcept { follow_brace(brace, context); }
+    void brace(char brace) noexcept
+    {
+        if (follow_brace(brace, context) && counts != nullptr) {
+            ++counts->patches;
+        }
+    }
+    void next_block(BrushBlock block) noexcept { context.next_block = block; }
     void marker(std::optional<std::int32_t> number) noexcept
     {
         context.in_brush = true;
@@ -383,9 +485,10 @@ struct ContextFollower {
     void close_brush() noexcept { context.in_brush = false; }
 };
 
-void follow_map_line(std::string_view text, BrushContext& context)
+void follow_map_line(std::string_view text, BrushContext& context,
+                     FaceCounts* counts = nullptr)
 {
-    ContextFollower follower{context};
+    ContextFollower follower{context, counts};
     follow_line_events(text, follower);
 }
 
@@ -420,7 +523,7 @@ void scan_line_text(std::string_view line, BrushContext& context, ScanOutput& ou
 {
     const std::string_view text = skip_space(line);
     if (text.empty() || text.front() != '(') {
-        follow_map_line(text, context);
+        follow_map_line(text, context, &out.faces);
         return;
     }
     // Nearly every line: a face. Such a line is never a marker, nor a
@@ -429,6 +532,21 @@ void scan_line_text(std::string_view line, BrushContext& context, ScanOutput& ou
 }
 
 }  // namespace
+
+void NameList::add(std::string_view name)
+{
+    std::string text(name);
+    if (known_.insert(text).second) {
+        names_.push_back(std::move(text));
+    }
+}
+
+void NameList::add(const NameList& other)
+{
+    for (const std::string& name : other.names_) {
+        add(name);
+    }
+}
 
 const std::shared_ptr<const std::string>& worldspawn() noexcept
 {
@@ -466,6 +584,13 @@ struct StateChange::Follower {
 
     void brace(char brace) noexcept
     {
+        for (Track& track : change.tracks_) {
+            if (brace == '{' && track.depth + 1 == block_depth) {
+                track.block = change.next_block_.value_or(BrushBlock::none);
+                track.block_from_start = !change.next_block_.has_value();
+            }
+        }
+        change.next_block_ = BrushBlock::none;
         if (brace == '{') {
             change.lowest_add_at_open_ =
                 std::min(change.lowest_add_at_open_, change.depth_add_);
@@ -502,6 +627,7 @@ struct StateChange::Follower {
         classname_set = true;
     }
     void close_brush() noexcept { change.in_brush_ = false; }
+    void next_block(BrushBlock block) noexcept { change.next_block_ = block; }
 };
 
 StateChange::StateChange() noexcept
@@ -531,10 +657,17 @@ bool StateChange::apply(BrushContext& state) const
             (track.reset ? 0 : std::int64_t{state.entity_brushes}) + track.count;
         state.entity_brushes =
             static_cast<std::int32_t>(std::min<std::int64_t>(count, INT32_MAX));
-    } else if (std::int64_t{tracked_depths} + lowest_add_at_open_ < 2) {
-        // From this deep, the braces might come down to an entity's: too
-        // far to have been followed.
+        if (track.block) {
+            state.block = track.block_from_start ? state.next_block : *track.block;
+        }
+    } else if (std::int64_t{tracked_depths} + lowest_add_at_open_ <
+               std::int64_t{block_depth}) {
+        // From this deep, the braces might come down to a brush's: too far
+        // to have been followed.
         return false;
+    }
+    if (next_block_) {
+        state.next_block = *next_block_;
     }
     state.depth =
         static_cast<std::uint64_t>(std::max(depth + depth_add_, depth_floor_));
@@ -552,11 +685,30 @@ bool StateChange::apply(BrushContext& state) const
     return true;
 }
 
+MapScanner::MapScanner(const ConvertOptions& options, std::string_view newline)
+    : options_(options), newline_(newline)
+{
+    if (options.all && options.textures != nullptr && !options.textures->empty()) {
+        textures_ = std::make_unique<TextureLookup>(*options.textures);
+        out_.textures = textures_.get();
+        out_.faces.textures_searched = true;
+    }
+}
+
+FaceCounts MapScanner::take_faces()
+{
+    FaceCounts faces = std::move(out_.faces);
+    out_.faces = {};
+    out_.faces.textures_searched = textures_ != nullptr;
+    return faces;
+}
+
 void MapScanner::restart(const BrushContext& context)
 {
     context_ = context;
     out_.rows.clear();
     out_.faces = {};
+    out_.faces.textures_searched = textures_ != nullptr;
     partial_line_.clear();
     // What grew for one long line does not stay that size.
     release_if_larger(context_.row_prefix);
@@ -626,7 +778,7 @@ void MapScanner::feed_lines(const char* at, const char* end, const char* first_n
         if ((*at == '{' || *at == '}') && end - at >= 3 &&
             (at[1] == '\n' || (at[1] == '\r' && at[2] == '\n'))) {
             ++context_.line;
-            follow_brace(*at, context_);
+            out_.faces.patches += follow_brace(*at, context_) ? 1u : 0u;
             if (*at == '}') {
                 context_.in_brush = false;
             }

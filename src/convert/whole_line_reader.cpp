@@ -702,6 +702,7 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
     face.content = 0;
     face.surface = 0;
     face.value = 0;
+    face.integers_left_out = !has_integers;
     if (has_integers) {
         const auto integer = [&](unsigned k) {
             const char* const p = window + start(integers + k);

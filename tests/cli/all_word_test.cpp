@@ -20,10 +20,8 @@ std::string fixture(std::string_view name)
 }
 
 const std::string passed_over_note =
-    "Note: 5 faces were not converted (Valve 220 form, no trailing integers, or no brush "
-    "marker); add the word all to convert them.\n";
-const std::string primitives_note =
-    "Note: 2 faces of brush primitives (brushDef) or patches are not converted.\n";
+    "Note: 7 faces were not converted (Valve 220 form, no trailing integers, no brush "
+    "marker, or brush primitive); add the word all to convert them.\n";
 
 TEST(AllWord, WithoutItTheNotesCountWhatWasPassedOver)
 {
@@ -32,28 +30,35 @@ TEST(AllWord, WithoutItTheNotesCountWhatWasPassedOver)
     const auto result = facetab_in(dir, {"mixed.map"});
     EXPECT_EQ(0, result.status);
     EXPECT_EQ(converted("mixed.map", "mixed.csv"), result.out);
-    EXPECT_EQ(passed_over_note + primitives_note, result.err);
+    EXPECT_EQ(passed_over_note, result.err);
     EXPECT_EQ(lines({"classname,brush,texture,surf,content",
                      "worldspawn,0,base/floor,Sky,Solid"}),
               read_file(dir / "mixed.csv"));
 }
 
-TEST(AllWord, ConvertsEveryFaceAndStillNotesThePrimitives)
+// Without a texture folder, the faces that leave out their flags have
+// them empty, and a note says why.
+TEST(AllWord, ConvertsEveryFaceAndNotesTheFlagsItCannotKnow)
 {
     TempDir dir;
     write_file(dir / "mixed.map", fixture("mixed_editors.map"));
     const auto result = facetab_in(dir, {"mixed.map", "all", "full"});
     EXPECT_EQ(0, result.status);
     EXPECT_EQ(converted("mixed.map", "mixed.csv"), result.out);
-    EXPECT_EQ(primitives_note, result.err);
+    EXPECT_EQ(
+        "Note: 3 faces take their flags from their textures, and no texture folder "
+        "was found; name the game directory with --textures DIR.\n",
+        result.err);
     EXPECT_EQ(lines({"classname,brush,texture,h_shift,v_shift,rotate,h_stretch,v_stretch,surf,"
                      "content,value",
                      "worldspawn,0,base/floor,0,0,0,1.000000,1.000000,Sky,Solid,0",
-                     "worldspawn,0,base/wall,8,-4,0,1.000000,1.000000,0,0,0",
+                     "worldspawn,0,base/wall,8,-4,0,1.000000,1.000000,,,",
                      "worldspawn,0,base/ceil,16,-8,90,0.500000,0.500000,Trans33,0,0",
+                     "worldspawn,1,base/trim,0,0,0,1.000000,1.000000,,,",
                      "worldspawn,1,base/trim,0,0,0,1.000000,1.000000,0,0,0",
-                     "worldspawn,1,base/trim,0,0,0,1.000000,1.000000,0,0,0",
-                     "func_door,0,door/metal,0,0,0,1.000000,1.000000,0,0,0"}),
+                     "worldspawn,2,base/curve,,,,,,0,0,0",
+                     "worldspawn,2,base/curve,,,,,,0,0,0",
+                     "func_door,0,door/metal,0,0,0,1.000000,1.000000,,,"}),
               read_file(dir / "mixed.csv"));
 }
 
@@ -73,20 +78,47 @@ TEST(AllWord, NoNoteWhenNothingWasPassedOver)
     }
 }
 
-TEST(AllWord, OneFaceIsNotedInTheSingular)
+TEST(AllWord, OneOfEachIsNotedInTheSingular)
 {
     TempDir dir;
     write_file(dir / "one.map",
-               "{\n{\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1 1\n}\n{\n"
-               "brushDef\n{\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) ( ( 1 0 0 ) ( 0 1 "
-               "0 ) ) t 0 0 0\n}\n}\n}\n");
+               "{\n{\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1 1\n( junk\n}\n{\n"
+               "patchDef2\n{\nbase/patch\n( 3 3 0 0 0 0 0 )\n}\n}\n}\n");
     const auto result = facetab_in(dir, {"one.map"});
     EXPECT_EQ(0, result.status);
     EXPECT_EQ(
-        "Note: 1 face was not converted (Valve 220 form, no trailing integers, or no "
-        "brush marker); add the word all to convert it.\n"
-        "Note: 1 face of brush primitives (brushDef) or patches is not converted.\n",
+        "Note: 1 face was not converted (Valve 220 form, no trailing integers, no brush "
+        "marker, or brush primitive); add the word all to convert it.\n"
+        "Note: 1 patch is not converted (it has no faces).\n",
         result.err);
+    const auto with_all = facetab_in(dir, {"one.map", "all"});
+    EXPECT_EQ(0, with_all.status);
+    EXPECT_EQ(
+        "Note: 1 face takes its flags from its texture, and no texture folder was found; "
+        "name the game directory with --textures DIR.\n"
+        "Note: 1 patch is not converted (it has no faces).\n"
+        "Note: 1 line inside a brush could not be read as a face.\n",
+        with_all.err);
+}
+
+TEST(AllWord, ManyOfEachAreNotedInThePlural)
+{
+    TempDir dir;
+    const std::string brush =
+        "{\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1 1\n( junk\n}\n{\n"
+        "patchDef3\n{\n( 3 3 0 0 0 0 0 )\n}\n}\n";
+    write_file(dir / "many.map", "{\n" + brush + brush + "}\n");
+    const auto with_all = facetab_in(dir, {"many.map", "all", "hex"});
+    EXPECT_EQ(0, with_all.status);
+    EXPECT_EQ(lines({"classname,brush,texture,surf_hex,content_hex",
+                     "worldspawn,0,t,,", "worldspawn,2,t,,"}),
+              read_file(dir / "many.csv"));
+    EXPECT_EQ(
+        "Note: 2 faces take their flags from their textures, and no texture folder was "
+        "found; name the game directory with --textures DIR.\n"
+        "Note: 2 patches are not converted (they have no faces).\n"
+        "Note: 2 lines inside brushes could not be read as faces.\n",
+        with_all.err);
 }
 
 TEST(AllWord, MoreThanThreeArgumentsWhenAllAreOptionWords)
@@ -118,13 +150,12 @@ TEST(AllWord, PatternRunNotesFollowTheirFile)
         "}\n}\n";
     const std::string one_of_each =
         "{\n\"classname\" \"worldspawn\"\n// brush 0\n{\n" + no_integers_face +
-        "}\n// brush 1\n{\nbrushDef\n{\n( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) "
-        "( ( 0.0078125 0 0 ) ( 0 0.0078125 0 ) ) base/curve 0 0 0\n}\n}\n}\n";
+        "}\n// brush 1\n{\npatchDef2\n{\nbase/curve\n( 3 3 0 0 0 0 0 )\n}\n}\n}\n";
     const std::string one_passed_over_note =
-        "Note: 1 face was not converted (Valve 220 form, no trailing integers, or no "
-        "brush marker); add the word all to convert it.\n";
-    const std::string one_primitive_note =
-        "Note: 1 face of brush primitives (brushDef) or patches is not converted.\n";
+        "Note: 1 face was not converted (Valve 220 form, no trailing integers, no brush "
+        "marker, or brush primitive); add the word all to convert it.\n";
+    const std::string one_patch_note =
+        "Note: 1 patch is not converted (it has no faces).\n";
     TempDir dir;
     write_file(dir / "a.map", one_passed_over);
     write_file(dir / "b.map", fixture("two_entities.map"));
@@ -137,10 +168,9 @@ TEST(AllWord, PatternRunNotesFollowTheirFile)
     EXPECT_EQ(0, result.status);
     const std::string expected =
         converted("a.map", "a.csv") + one_passed_over_note +
-        converted("b.map", "b.csv") + converted("c.map", "c.csv") +
-        passed_over_note + primitives_note + converted("d.map", "d.csv") +
-        one_passed_over_note + one_primitive_note + converted("e.map", "e.csv") +
-        one_passed_over_note + "All files processed.\n";
+        converted("b.map", "b.csv") + converted("c.map", "c.csv") + passed_over_note +
+        converted("d.map", "d.csv") + one_passed_over_note + one_patch_note +
+        converted("e.map", "e.csv") + one_passed_over_note + "All files processed.\n";
     EXPECT_EQ(expected, result.out);
 }
 

@@ -145,6 +145,15 @@ std::string random_face_line(Random& random)
     return line;
 }
 
+// A comment after a face's last field, now and then one that does not
+// count as one: no white space before it, or a single '/'.
+std::string random_comment(Random& random)
+{
+    const char* const comments[] = {" // TX1", "\t;TX1", " #x 1 2 3", "//x",
+                                    " / x",    " ;",     " //",       "#"};
+    return comments[random.below(sizeof comments / sizeof comments[0])];
+}
+
 std::string random_other_form_face_line(Random& random)
 {
     const char* const separators[] = {" ", " ", " ", "", "  ", "\t"};
@@ -183,7 +192,7 @@ std::string random_other_form_face_line(Random& random)
         line += separator();
         line += number();
     }
-    switch (random.below(5)) {
+    switch (random.below(6)) {
     case 0:
         for (int field = 0; field < 3; ++field) {
             line += " ";
@@ -196,8 +205,61 @@ std::string random_other_form_face_line(Random& random)
     case 2:
         line += random.below(2) == 0 ? " 1" : " 1 2";
         break;
+    case 3:
+        line += random_comment(random);
+        break;
     default:
         line += random.below(2) == 0 ? " \t" : "";
+        break;
+    }
+    maybe_add_nul(line, 40);
+    return line;
+}
+
+std::string random_primitive_face_line(Random& random)
+{
+    const char* const separators[] = {" ", " ", " ", "", "  ", "\t"};
+    const auto separator = [&]() {
+        return std::string(
+            separators[random.below(sizeof separators / sizeof separators[0])]);
+    };
+    const auto number = [&]() {
+        if (random.below(6) != 0) {
+            std::string text = random.below(3) == 0 ? "-" : "";
+            text += random.below(2) == 0 ? "0.0078125"
+                                         : std::to_string(random.below(300));
+            return text;
+        }
+        return random_number(random);
+    };
+    std::string line;
+    append_points(line, separator, number);
+    line += "(" + separator();
+    for (int axis = 0; axis < 2; ++axis) {
+        line += "(";
+        // Now and then a number too few.
+        const int numbers = random.below(12) == 0 ? 2 : 3;
+        for (int i = 0; i < numbers; ++i) {
+            line += separator() + number();
+        }
+        line += separator() + ")" + separator();
+    }
+    line += ")" + separator();
+    line += random.below(10) == 0 ? std::string("a,\"b\"") : std::string("base/curve");
+    switch (random.below(4)) {
+    case 0:
+        for (int field = 0; field < 3; ++field) {
+            line += " ";
+            line += std::to_string(random.below(1u << 12));
+        }
+        break;
+    case 1:
+        line += random_comment(random);
+        break;
+    case 2:
+        line += random.below(2) == 0 ? " 1" : random_suffix(random);
+        break;
+    default:
         break;
     }
     maybe_add_nul(line, 40);
@@ -214,7 +276,7 @@ std::string random_map(std::uint64_t seed, std::size_t lines)
     std::size_t depth = 0;
     for (std::size_t i = 0; i < lines; ++i) {
         std::string line;
-        switch (random.below(20)) {
+        switch (random.below(23)) {
         case 0:
             line = "// brush " + std::to_string(random.below(40));
             break;
@@ -253,8 +315,27 @@ std::string random_map(std::uint64_t seed, std::size_t lines)
             line = random_prefix(random);
             line += random_other_form_face_line(random);
             break;
-        case 10:
-            line = random.below(2) == 0 ? "brushDef" : "patchDef2";
+        case 10: {
+            const char* const blocks[] = {"brushDef", "brushDef", "patchDef2",
+                                          "patchDef3", " brushDef\t"};
+            line = blocks[random.below(5)];
+            // Mostly, in a brush, with the block itself after it: a few
+            // lines of faces or of a patch's mesh.
+            if (depth == 2 && random.below(4) != 0) {
+                line += "\n{";
+                for (std::size_t n = random.below(4); n != 0; --n) {
+                    line += "\n";
+                    line += random.below(3) == 0 ? "( 3 3 0 0 0 0 0 )"
+                                                 : random_primitive_face_line(random);
+                }
+                line += "\n}";
+            }
+            break;
+        }
+        case 11:
+        case 12:
+            line = random_prefix(random);
+            line += random_primitive_face_line(random);
             break;
         default:
             line = random_face_line(random);

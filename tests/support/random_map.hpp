@@ -43,9 +43,17 @@ std::string random_face_line(Random& random);
 // now and then one or two integers, an ending or a NUL byte, that take it
 // out of either.
 std::string random_other_form_face_line(Random& random);
+// What may follow a face's last field: a comment in one of the forms the
+// compilers read, or now and then text that only looks like one.
+std::string random_comment(Random& random);
+// A face line of a brush primitive: the points, the texture matrix (now
+// and then short of a number) and the texture, with or without the three
+// integers, a comment or other endings.
+std::string random_primitive_face_line(Random& random);
 // `lines` lines of map: faces in every form (some indented, some with
 // long textures or a classname in them), brush markers of all three
-// forms, braces, brushDef and patchDef2 lines, classname lines, blank
+// forms, braces, brushDef, patchDef2 and patchDef3 lines (mostly followed by
+// their block's brace) and brush primitive faces, classname lines, blank
 // lines; about one in ten ends with CR LF, and about one in twenty holds a
 // NUL byte.
 std::string random_map(std::uint64_t seed, std::size_t lines);

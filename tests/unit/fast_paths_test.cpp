@@ -316,12 +316,18 @@ FaceForm reference_face(std::string_view line, facetab::FaceFields& face)
                    ? (valve ? FaceForm::valve : FaceForm::standard)
                    : FaceForm::none;
     }
+    // Without the integers: nothing more, or white space and a comment.
     Cursor rest = after_numbers;
     facetab::skip_space(rest);
-    if (!rest.at_end()) {
+    const std::string_view after = rest.rest();
+    const bool comment = rest.pos != after_numbers.pos &&
+                         (after.substr(0, 1) == ";" || after.substr(0, 1) == "#" ||
+                          after.substr(0, 2) == "//");
+    if (!rest.at_end() && !comment) {
         return FaceForm::none;
     }
     face.content = face.surface = face.value = 0;
+    face.integers_left_out = true;
     return valve ? FaceForm::valve : FaceForm::no_integers;
 }
 
@@ -338,6 +344,7 @@ void expect_same_face(const facetab::FaceFields& expected,
     EXPECT_EQ(expected.content, face.content) << line;
     EXPECT_EQ(expected.surface, face.surface) << line;
     EXPECT_EQ(expected.value, face.value) << line;
+    EXPECT_EQ(expected.integers_left_out, face.integers_left_out) << line;
 }
 
 // The reader of a line in place, inside a block: the line is followed by
@@ -564,8 +571,7 @@ TEST(FastPaths, MapsReadInPlaceAsLineByLine)
             }
             scanner.finish(by_lines);
             EXPECT_EQ(by_lines, whole);
-            EXPECT_EQ(counts.passed_over, scanner.faces().passed_over);
-            EXPECT_EQ(counts.primitives, scanner.faces().primitives);
+            EXPECT_TRUE(counts == scanner.faces());
             // The map gives rows enough to tell the two ways apart.
             EXPECT_GT(std::count(whole.begin(), whole.end(), '\n'), 2000);
         }

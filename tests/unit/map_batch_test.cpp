@@ -97,10 +97,7 @@ TEST(MapBatch, SharedThreadsGiveWhatOneAfterAnotherGives)
                 SCOPED_TRACE(jobs[job].map);
                 EXPECT_EQ(shared.results[job].failure, alone.results[job].failure);
                 EXPECT_EQ(shared.results[job].error, alone.results[job].error);
-                EXPECT_EQ(shared.results[job].faces.passed_over,
-                          alone.results[job].faces.passed_over);
-                EXPECT_EQ(shared.results[job].faces.primitives,
-                          alone.results[job].faces.primitives);
+                EXPECT_TRUE(shared.results[job].faces == alone.results[job].faces);
                 EXPECT_EQ(shared.csvs[job], alone.csvs[job]);
             }
         }

@@ -260,12 +260,20 @@ std::string valve_no_integers_face(std::string_view texture)
     return points() + std::string(texture) + " [1 0 0 16][0 -1 0 -8] 90 0.5 0.5 \t\n";
 }
 
+// What the notes count for one map.
+struct NoteCounts {
+    std::uint64_t passed_over;    // without `all`
+    std::uint64_t patches;        // either way
+    std::uint64_t unread_lines;   // with `all`
+    std::uint64_t flags_unknown;  // with `all`, no texture sources
+};
+
 struct AllCase {
     const char* name;
     std::string map;
     std::string rows_without_all;
     std::string rows_with_all;
-    facetab::FaceCounts faces_without_all;  // passed over, primitives
+    NoteCounts counts;
 };
 
 void PrintTo(const AllCase& c, std::ostream* os) { *os << c.name; }
@@ -284,11 +292,25 @@ TEST_P(AllRules, GiveTheseRowsAndCounts)
     const Scanned with_all = scan(c.map, all_rules);
     EXPECT_EQ(c.rows_without_all, without_all.rows);
     EXPECT_EQ(c.rows_with_all, with_all.rows);
-    EXPECT_EQ(c.faces_without_all.passed_over, without_all.faces.passed_over);
-    EXPECT_EQ(c.faces_without_all.primitives, without_all.faces.primitives);
-    // With `all` nothing is passed over; the primitives stay out either way.
+    EXPECT_EQ(c.counts.passed_over, without_all.faces.passed_over);
+    EXPECT_EQ(c.counts.patches, without_all.faces.patches);
+    EXPECT_EQ(0u, without_all.faces.unread_lines);
+    EXPECT_EQ(0u, without_all.faces.flags_unknown);
+    // With `all` nothing is passed over; the patches stay out either way.
     EXPECT_EQ(0u, with_all.faces.passed_over);
-    EXPECT_EQ(c.faces_without_all.primitives, with_all.faces.primitives);
+    EXPECT_EQ(c.counts.patches, with_all.faces.patches);
+    EXPECT_EQ(c.counts.unread_lines, with_all.faces.unread_lines);
+    EXPECT_EQ(c.counts.flags_unknown, with_all.faces.flags_unknown);
+    EXPECT_FALSE(with_all.faces.textures_searched);
+    EXPECT_TRUE(with_all.faces.missing_textures.names().empty());
+}
+
+// A brush primitive's face line: the points, the texture matrix, then
+// `rest` (the texture and what follows it).
+std::string primitive_face(std::string_view rest)
+{
+    return points() + "( ( 0.0078125 0 0 ) ( 0 0.0078125 0 ) ) " +
+           std::string(rest) + "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -298,72 +320,113 @@ INSTANTIATE_TEST_SUITE_P(
                 "{\n// brush 1\n{\n" + standard_face("s") + no_integers_face("n") +
                     valve_face("v") + valve_no_integers_face("w") + "}\n}\n",
                 "worldspawn,1,s,Sky,Solid\n",
-                "worldspawn,1,s,Sky,Solid\nworldspawn,1,n,0,0\nworldspawn,1,v,Trans33,0\n"
-                "worldspawn,1,w,0,0\n",
-                {3, 0}},
+                "worldspawn,1,s,Sky,Solid\nworldspawn,1,n,,\nworldspawn,1,v,Trans33,0\n"
+                "worldspawn,1,w,,\n",
+                {3, 0, 0, 2}},
         AllCase{"AnythingButWhiteSpaceAfterTheNumbersIsNoFace",
                 "{\n{\n" + points() + "a 0 0 0 1 1 1 2\n" + points() + "b 0 0 0 1 1 x\n" +
                     points() + "c [ 1 0 0 0 ] [ 0 1 0 0 ] 0 1 1 7\n" + points() +
                     "d [ 1 0 0 0 ] [ 0 1 0 ] 0 1 1\n" + points() + "e 0 0 0 1\n}\n}\n",
                 "",
                 "",
-                {0, 0}},
+                {0, 0, 5, 0}},
+        AllCase{"CommentsAfterTheLastField",
+                "{\n{\n" + points() + "a 0 0 0 1 1 // TX1\n" + points() +
+                    "b [ 1 0 0 0 ] [ 0 1 0 0 ] 0 1 1\t;TX1\n" + points() +
+                    "c#d;e 0 0 0 1 1 #x\n" + points() + "f 0 0 0 1 1//x\n" + points() +
+                    "g 0 0 0 1 1 / x\n" + points() + "h 0 0 0 1 1 1 4 0;TX1\n}\n}\n",
+                "",
+                "worldspawn,0,a,,\nworldspawn,0,b,,\nworldspawn,0,c#d;e,,\n"
+                "worldspawn,0,h,Sky,Solid\n",
+                {4, 0, 2, 3}},
         AllCase{"UnmarkedBrushesTakeTheirPlaceInTheEntity",
                 "{\n\"classname\" \"worldspawn\"\n{\n" + no_integers_face("a") +
                     "}\n// brush 7\n{\n" + standard_face("b") + "}\n{\n" +
                     standard_face("c") + "}\n}\n{\n\"classname\" \"func_wall\"\n{\n" +
                     valve_face("d") + "}\n}\n",
                 "worldspawn,7,b,Sky,Solid\n",
-                "worldspawn,0,a,0,0\nworldspawn,7,b,Sky,Solid\nworldspawn,2,c,Sky,Solid\n"
+                "worldspawn,0,a,,\nworldspawn,7,b,Sky,Solid\nworldspawn,2,c,Sky,Solid\n"
                 "func_wall,0,d,Trans33,0\n",
-                {3, 0}},
+                {3, 0, 0, 1}},
         AllCase{"BraceMarkerLinesOpenAndNumberABrush",
                 "{\n{ //brush 4\n" + no_integers_face("a") + "}\n{\n" +
                     standard_face("b") + "}\n}\n",
                 "",
-                "worldspawn,4,a,0,0\nworldspawn,1,b,Sky,Solid\n",
-                {2, 0}},
+                "worldspawn,4,a,,\nworldspawn,1,b,Sky,Solid\n",
+                {2, 0, 0, 1}},
         AllCase{"MarkerWithoutNumberKeepsTheMarkerRule",
                 "{\n// brush\n{\n" + no_integers_face("a") + "}\n}\n",
                 "",
-                "worldspawn,-1,a,0,0\n",
-                {1, 0}},
-        AllCase{"DeeperBlocksAreReadAsWithoutAll",
-                "{\n// brush 0\n{\nbrushDef\n{\n" + points() +
-                    "( ( 0.0078125 0 0 ) ( 0 0.0078125 0 ) ) tex 0 0 0\n" +
+                "worldspawn,-1,a,,\n",
+                {1, 0, 0, 1}},
+        AllCase{"BrushPrimitivesGiveRowsAndPatchesNone",
+                "{\n// brush 0\n{\nbrushDef\n{\n" + primitive_face("tex 1 4 9") +
                     standard_face("deep") +
                     "}\n}\n{\npatchDef2\n{\nbase/patch\n"
                     "( 3 3 0 0 0 0 0 )\n(\n( ( 0 0 0 0 0 ) ( 1 0 0 1 0 ) )\n)\n}\n}\n}\n",
                 "worldspawn,0,deep,Sky,Solid\n",
-                "worldspawn,0,deep,Sky,Solid\n",
-                {0, 4}},
+                "worldspawn,0,tex,Sky,Solid\nworldspawn,0,deep,Sky,Solid\n",
+                {1, 1, 0, 0}},
+        AllCase{"BrushPrimitiveFaceLines",
+                "{\n{\n \t brushDef \n{\n" + primitive_face("a") +
+                    primitive_face("b // TX1") + primitive_face("c 0 0") + points() +
+                    "( ( 1 0 0 ) ( 0 1 ) ) d\n" + points() +
+                    "( ( 1 x 0 ) ( 0 1 0 ) ) e\n" + standard_face("f") +
+                    "( ( 1 0 0 ) ( 0 1 0 ) ) g\n{\n" + primitive_face("deeper") +
+                    "}\n}\n" + primitive_face("depth2") + "}\n}\n",
+                "",
+                "worldspawn,0,a,,\nworldspawn,0,b,,\n",
+                {2, 0, 6, 2}},
+        AllCase{"ABlockIsNamedOnlyJustBeforeItsBraceAtDepthTwo",
+                "brushDef\n{\n{\n" + primitive_face("a") + "}\n{\nbrushDef\n}\n{\n" +
+                    primitive_face("b") + "}\n{\nbrushDef x\n{\n" + primitive_face("c") +
+                    "}\n}\n{\nbrushdef\n{\n" + primitive_face("d") +
+                    "}\n}\n{\n"
+                    "patchDef3\n{\n" +
+                    primitive_face("e") + "}\n}\n}\n",
+                "",
+                "",
+                {0, 1, 2, 0}},
         AllCase{"MarkedBrushWithoutBracesIsReadAsWithoutAll",
                 "// brush 5\n" + no_integers_face("a") + standard_face("b"),
                 "worldspawn,5,b,Sky,Solid\n",
                 "worldspawn,5,b,Sky,Solid\n",
-                {0, 0}},
+                {0, 0, 0, 0}},
         AllCase{"DepthNeverGoesBelowZero",
                 "}\n}\n{\n{\n" + no_integers_face("a") + "}\n}\n",
                 "",
-                "worldspawn,0,a,0,0\n",
-                {1, 0}},
+                "worldspawn,0,a,,\n",
+                {1, 0, 0, 1}},
         AllCase{"FaceLineHoldingTheClassnameKeyGivesNoRow",
                 "{\n{\n" + points() + "a 0 0 0 1 1 \"classname\" \"x\"\n}\n}\n",
                 "",
                 "",
-                {0, 0}},
+                {0, 0, 1, 0}},
         AllCase{"ClassnameAndBraceOnOneLine",
                 "{ \"classname\" \"func_door\"\n{\n" + no_integers_face("a") + "}\n}\n",
                 "",
-                "worldspawn,0,a,0,0\n",
-                {1, 0}},
+                "worldspawn,0,a,,\n",
+                {1, 0, 0, 1}},
         AllCase{"CrLfLinesAndIndentedFaces",
                 "{\r\n\t{\r\n\t\t" + points() + "a 0 0 0 1 1\r\n\t\t" + points() +
                     "b [ 1 0 0 0 ] [ 0 1 0 0 ] 0 1 1\r\n\t}\r\n}\r\n",
                 "",
-                "worldspawn,0,a,0,0\nworldspawn,0,b,0,0\n",
-                {2, 0}}),
+                "worldspawn,0,a,,\nworldspawn,0,b,,\n",
+                {2, 0, 0, 2}}),
     all_case_name);
+
+TEST(AllRules, BrushPrimitivesLeaveTheTextureNumbersEmpty)
+{
+    const std::string map = "{\n// brush 3\n{\nbrushDef\n{\n" +
+                            primitive_face("a 1 4 9") + primitive_face("b") +
+                            "}\n}\n}\n";
+    EXPECT_EQ("worldspawn,3,a,,,,,,Sky,Solid,9\nworldspawn,3,b,,,,,,,,\n",
+              scan(map, {true, false, true}).rows);
+    EXPECT_EQ("worldspawn,3,a,,,,,,0x4,0x1,9\nworldspawn,3,b,,,,,,,,\n",
+              scan(map, {true, true, true}).rows);
+    EXPECT_EQ("worldspawn,3,a,0x4,0x1\nworldspawn,3,b,,\n",
+              scan(map, {false, true, true}).rows);
+}
 
 TEST(AllRules, ValveNumbersFillTheFullLayout)
 {
@@ -373,7 +436,7 @@ TEST(AllRules, ValveNumbersFillTheFullLayout)
         points() + "sky [1 0 0 -3][0 1 0 1e1] -45 -0.25 inf\n}\n}\n";
     EXPECT_EQ(
         "worldspawn,0,base/floor,16,-8,90,0.500000,2.000000,Trans33,0,7\n"
-        "worldspawn,0,sky,-3,10,-45,-0.250000,inf,0,0,0\n",
+        "worldspawn,0,sky,-3,10,-45,-0.250000,inf,,,\n",
         scan(map, {true, false, true}).rows);
 }
 
@@ -381,6 +444,7 @@ TEST(AllRules, ValveNumbersFillTheFullLayout)
 // note's count is exactly how many more `all` gives.
 TEST(AllRules, NeverLoseARowAndCountExactly)
 {
+    std::size_t primitive_rows = 0;  // maps and layouts with one at least
     for (const std::uint64_t seed : {1u, 2u, 3u, 4u, 5u}) {
         const std::string map = facetab::testing::random_map(seed, 5000);
         for (const auto& layout : facetab::every_layout) {
@@ -409,9 +473,15 @@ TEST(AllRules, NeverLoseARowAndCountExactly)
             EXPECT_GT(at, 100u);
             EXPECT_GT(extra, 100u);
             EXPECT_EQ(without_all.faces.passed_over, extra);
-            EXPECT_EQ(without_all.faces.primitives, with_all.faces.primitives);
+            EXPECT_EQ(without_all.faces.patches, with_all.faces.patches);
+            // The maps hold patches and lines that are no faces, and brush
+            // primitives' faces among the rows.
+            EXPECT_GT(with_all.faces.patches, 10u);
+            EXPECT_GT(with_all.faces.unread_lines, 100u);
+            primitive_rows += with_all.rows.find(",base/curve,") != std::string::npos;
         }
     }
+    EXPECT_GT(primitive_rows, 10u);
 }
 
 // Every brush marked and every face in the standard form: `all` changes
@@ -491,10 +561,10 @@ std::string marked_brush(const std::string& lines)
 
 AllCase nul_case(const char* name, const std::string& map,
                  std::string rows_without_all, std::string rows_with_all,
-                 facetab::FaceCounts faces_without_all)
+                 NoteCounts counts)
 {
     return {name, with_nuls(map) + padding(), std::move(rows_without_all),
-            std::move(rows_with_all), faces_without_all};
+            std::move(rows_with_all), counts};
 }
 
 // Each case read with and without `all`: the rows and the counts.
@@ -504,9 +574,10 @@ std::vector<AllCase> nul_cases()
         nul_case("InTheTexture",
                  "// brush 1\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) sky@x 0 0 0 1 1 0 0 0\n" +
                      standard_face("b"),
-                 "worldspawn,1,b,Sky,Solid\n", "worldspawn,1,b,Sky,Solid\n", {0, 0}),
+                 "worldspawn,1,b,Sky,Solid\n", "worldspawn,1,b,Sky,Solid\n",
+                 {0, 0, 0, 0}),
         nul_case("AfterTheStretches", marked_brush(points() + "t 0 0 0 1 1@ 1 4 0\n"),
-                 "", "worldspawn,1,t,0,0\n", {1, 0}),
+                 "", "worldspawn,1,t,,\n", {1, 0, 0, 1}),
         nul_case("InsideANumber",
                  marked_brush(points() + "t 0 0 0 1 1@.5 1 4 0\n" + points() +
                               "u 0 0 0 1 1 1 4 2@5\n" + points() +
@@ -514,23 +585,25 @@ std::vector<AllCase> nul_cases()
                               "( 0 0 0 ) ( 6@4 0 0 ) ( 0 64 0 ) "
                               "w 0 0 0 1 1 1 4 0\n"),
                  "worldspawn,1,u,Sky,Solid\n",
-                 "worldspawn,1,t,0,0\nworldspawn,1,u,Sky,Solid\n", {1, 0}),
+                 "worldspawn,1,t,,\nworldspawn,1,u,Sky,Solid\n", {1, 0, 2, 1}),
         nul_case("AtTheStartOfALine",
                  marked_brush("@" + standard_face("a") + "\t@" + standard_face("b") +
                               standard_face("c")),
-                 "worldspawn,1,c,Sky,Solid\n", "worldspawn,1,c,Sky,Solid\n", {0, 0}),
+                 "worldspawn,1,c,Sky,Solid\n", "worldspawn,1,c,Sky,Solid\n",
+                 {0, 0, 0, 0}),
         nul_case("RightAfterTheLastField",
                  marked_brush(points() + "a 0 0 0 1 1 1 4 0@ junk\n" + points() +
                               "b 0 0 0 1 1 1 4 0@\"classname\" \"x\"\n"),
                  "worldspawn,1,a,Sky,Solid\nworldspawn,1,b,Sky,Solid\n",
-                 "worldspawn,1,a,Sky,Solid\nworldspawn,1,b,Sky,Solid\n", {0, 0}),
+                 "worldspawn,1,a,Sky,Solid\nworldspawn,1,b,Sky,Solid\n", {0, 0, 0, 0}),
         nul_case("InAClassname",
                  "\"classname\" \"cls@nul\"\n" + marked_brush(standard_face("a")) +
                      "{\n\"classname\" \"@x\"\n// brush 2\n{\n" + standard_face("b") +
                      "}\n}\n{\n\"class@name\" \"y\"\n// brush 3\n{\n" +
                      standard_face("c") + "}\n}\n",
                  "cls,1,a,Sky,Solid\ncls,2,b,Sky,Solid\ncls,3,c,Sky,Solid\n",
-                 "cls,1,a,Sky,Solid\ncls,2,b,Sky,Solid\ncls,3,c,Sky,Solid\n", {0, 0}),
+                 "cls,1,a,Sky,Solid\ncls,2,b,Sky,Solid\ncls,3,c,Sky,Solid\n",
+                 {0, 0, 0, 0}),
         nul_case("InAMarker",
                  "{\n// brush 1@2\n{\n" + standard_face("a") + "}\n// br@ush 3\n{\n" +
                      standard_face("b") + "}\n{ //brush 4@\"classname\" \"x\"\n" +
@@ -538,28 +611,28 @@ std::vector<AllCase> nul_cases()
                  "worldspawn,1,a,Sky,Solid\nworldspawn,4,c,Sky,Solid\n",
                  "worldspawn,1,a,Sky,Solid\nworldspawn,1,b,Sky,Solid\n"
                  "worldspawn,4,c,Sky,Solid\n",
-                 {1, 0}),
+                 {1, 0, 0, 0}),
         nul_case("InABraceLine",
                  "{@x\n{@\"classname\" \"x\"\n" + no_integers_face("a") +
                      "}@x\n{\n" + standard_face("b") + "}\n}\n",
-                 "", "worldspawn,0,a,0,0\nworldspawn,1,b,Sky,Solid\n", {2, 0}),
+                 "", "worldspawn,0,a,,\nworldspawn,1,b,Sky,Solid\n", {2, 0, 0, 1}),
         nul_case("InTheOtherForms",
                  "{\n{\n" + points() +
                      "v [ 1 0 0 16 ] [ 0 -1 0 -8 ] 90 0.5 0.5@ 0 16 0\n" + points() +
                      "w [ 1 0 0 16 ]@ [ 0 -1 0 -8 ] 90 0.5 0.5\n" + points() +
                      "n 0 0 0 1 1@\n}\n}\n",
-                 "", "worldspawn,0,v,0,0\nworldspawn,0,n,0,0\n", {2, 0}),
+                 "", "worldspawn,0,v,,\nworldspawn,0,n,,\n", {2, 0, 1, 2}),
         nul_case("InsideABrushPrimitive",
                  "{\n// brush 0\n{\nbrushDef\n{\n@" + points() +
                      "( ( 1 0 0 ) ) t 0 0 0\n(@" + points() + "\n" + points() +
                      "de@ep 0 0 0 1 1 1 4 0\n" + standard_face("deep") + "}\n}\n}\n",
                  "worldspawn,0,deep,Sky,Solid\n", "worldspawn,0,deep,Sky,Solid\n",
-                 {0, 2}),
+                 {0, 0, 2, 0}),
         nul_case("AfterACarriageReturn",
                  "\"classname\" \"door\r@x\r\n// brush 1\n" + standard_face("a") +
                      "\"classname\" \"wall@\r\n" + standard_face("b"),
                  "\"door\r\",1,a,Sky,Solid\nwall,1,b,Sky,Solid\n",
-                 "\"door\r\",1,a,Sky,Solid\nwall,1,b,Sky,Solid\n", {0, 0}),
+                 "\"door\r\",1,a,Sky,Solid\nwall,1,b,Sky,Solid\n", {0, 0, 0, 0}),
     };
 }
 
@@ -619,8 +692,7 @@ void expect_read_as_text_before_nuls(const std::string& map)
             for (const Scanned* read :
                  {&readings.whole, &readings.in_bytes, &readings.streamed}) {
                 ASSERT_EQ(expected.rows, read->rows) << map;
-                ASSERT_EQ(expected.faces.passed_over, read->faces.passed_over) << map;
-                ASSERT_EQ(expected.faces.primitives, read->faces.primitives) << map;
+                ASSERT_TRUE(expected.faces == read->faces) << map;
             }
         }
     }

@@ -199,9 +199,7 @@ TEST(MapStream, EveryChunkingGivesTheRowsOfAWholeConversion)
                         const Streamed streamed = stream(maps[m], options, shape);
                         EXPECT_EQ(streamed.result.failure, StreamFailure::none);
                         EXPECT_EQ(streamed.rows, expected);
-                        EXPECT_EQ(streamed.result.faces.passed_over,
-                                  faces.passed_over);
-                        EXPECT_EQ(streamed.result.faces.primitives, faces.primitives);
+                        EXPECT_TRUE(streamed.result.faces == faces);
                     }
                 }
             }
@@ -343,6 +341,8 @@ TEST(MapStream, FollowingLinesReachesTheScannersState)
         ASSERT_EQ(followed.in_brush, scanned.in_brush) << line;
         ASSERT_EQ(followed.depth, scanned.depth) << line;
         ASSERT_EQ(followed.entity_brushes, scanned.entity_brushes) << line;
+        ASSERT_EQ(followed.next_block, scanned.next_block) << line;
+        ASSERT_EQ(followed.block, scanned.block) << line;
         at = end + 1;
     }
 }
@@ -379,6 +379,11 @@ TEST(MapStream, StateChangesComposeAsFollowingDoes)
             made_up.entity_brushes = static_cast<std::int32_t>(random.below(5));
             made_up.in_brush = random.below(2) == 0;
             made_up.brush = 42;
+            const facetab::BrushBlock blocks[] = {facetab::BrushBlock::none,
+                                                  facetab::BrushBlock::primitive,
+                                                  facetab::BrushBlock::patch};
+            made_up.next_block = blocks[random.below(3)];
+            made_up.block = blocks[random.below(3)];
             for (facetab::BrushContext start : {reached, made_up}) {
                 facetab::BrushContext followed = start;
                 facetab::follow_map_text(piece, followed);
@@ -393,6 +398,8 @@ TEST(MapStream, StateChangesComposeAsFollowingDoes)
                 ASSERT_EQ(followed.in_brush, applied.in_brush) << piece;
                 ASSERT_EQ(followed.depth, applied.depth) << piece;
                 ASSERT_EQ(followed.entity_brushes, applied.entity_brushes) << piece;
+                ASSERT_EQ(followed.next_block, applied.next_block) << piece;
+                ASSERT_EQ(followed.block, applied.block) << piece;
             }
             facetab::follow_map_text(piece, reached);
             at = end;
