@@ -52,6 +52,7 @@
 #include <vector>
 
 #include "convert.hpp"
+#include "game_dir_bytes.hpp"
 #include "map_generator.hpp"
 #include "texture_defaults.hpp"
 #include "straightforward.hpp"
@@ -117,39 +118,21 @@ BenchMap generate_mod(const std::string& prefix, const std::filesystem::path& di
     return mod;
 }
 
-std::string int32_bytes(std::uint32_t word)
-{
-    std::string bytes(4, '\0');
-    for (std::size_t i = 0; i < 4; ++i) {
-        bytes[i] = static_cast<char>((word >> (8 * i)) & 0xFF);
-    }
-    return bytes;
-}
-
 // A game directory in `dir` whose pak0.pak holds a .wal header of every
 // texture the generated maps use, with a flag or two set on some. False
 // when it cannot be written.
 bool generate_game_dir(const std::filesystem::path& dir)
 {
     std::filesystem::create_directories(dir);
-    std::string data;
-    std::string directory;
-    std::uint32_t n = 0;
+    std::vector<facetab::testing::PakFile> files;
+    std::int32_t n = 0;
     for (const std::string& name : facetab_bench::generated_textures()) {
-        std::string wal(100, '\0');
-        wal.replace(88, 4, int32_bytes(n % 3 == 0 ? 1u : 0u));        // surface
-        wal.replace(92, 4, int32_bytes(n % 5 == 0 ? 0x10000u : 1u));  // contents
-        std::string entry = "textures/" + name + ".wal";
-        entry.resize(56, '\0');
-        directory += entry +
-                     int32_bytes(static_cast<std::uint32_t>(12 + data.size())) +
-                     int32_bytes(static_cast<std::uint32_t>(wal.size()));
-        data += wal;
+        files.push_back({"textures/" + name + ".wal",
+                         facetab::testing::wal_bytes(n % 3 == 0 ? 1 : 0,
+                                                     n % 5 == 0 ? 0x10000 : 1, 0)});
         ++n;
     }
-    const std::string pak =
-        "PACK" + int32_bytes(static_cast<std::uint32_t>(12 + data.size())) +
-        int32_bytes(static_cast<std::uint32_t>(directory.size())) + data + directory;
+    const std::string pak = facetab::testing::pak_bytes(files);
     std::FILE* out = std::fopen((dir / "pak0.pak").string().c_str(), "wb");
     if (out == nullptr) {
         return false;

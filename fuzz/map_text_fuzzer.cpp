@@ -27,6 +27,7 @@
 
 #include "convert.hpp"
 #include "csv_properties.hpp"
+#include "game_dir_bytes.hpp"
 #include "map_scanner.hpp"
 #include "map_stream.hpp"
 #include "texture_defaults.hpp"
@@ -235,22 +236,8 @@ facetab::TextureSources& fuzz_textures()
             std::filesystem::temp_directory_path() /
             ("facetab-fuzz-textures-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(made);
-        const auto int32 = [](std::uint32_t word) {
-            std::string bytes(4, '\0');
-            for (std::size_t i = 0; i < 4; ++i) {
-                bytes[i] = static_cast<char>((word >> (8 * i)) & 0xFF);
-            }
-            return bytes;
-        };
-        std::string wal(100, '\0');
-        wal.replace(88, 4, int32(1));
-        wal.replace(92, 4, int32(0x10000));
-        wal.replace(96, 4, int32(7));
-        std::string entry = "textures/base/floor.wal";
-        entry.resize(56, '\0');
-        std::ofstream(made / "pak0.pak", std::ios::binary)
-            << "PACK" << int32(112) << int32(64) << wal << entry << int32(12)
-            << int32(100);
+        std::ofstream(made / "pak0.pak", std::ios::binary) << facetab::testing::pak_bytes(
+            {{"textures/base/floor.wal", facetab::testing::wal_bytes(1, 0x10000, 7)}});
         return made;
     }();
     // Removed at exit, after the path itself was made (handlers run in

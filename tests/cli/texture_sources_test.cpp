@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli_harness.hpp"
+#include "game_dir_bytes.hpp"
 #include "real_path.hpp"
 #include "temp_dir.hpp"
 
@@ -59,6 +60,10 @@ void put_broken_pak(const fs::path& game_dir)
 {
     fs::create_directories(game_dir);
     write_file(game_dir / "pak0.pak", "JUNK, not a pak");
+    // The map's texture, as a loose file: a game directory the run uses
+    // finds it, so no note says it was not found.
+    fs::create_directories(game_dir / "textures/e1u1");
+    write_file(game_dir / "textures/e1u1/clip.wal", wal_bytes(0x80, 0x30000, 0));
 }
 
 // The warning for the broken pak of the game directory `shown`, as the
@@ -144,6 +149,44 @@ TEST(TextureFolders, WithoutAllTheyHaveNoEffect)
     EXPECT_EQ(0, result.status);
     EXPECT_EQ("", result.err);
     EXPECT_EQ(csv_text, read_file(dir / "game/maps/a.csv"));
+}
+
+// Faces that leave out their flags take them from the first folder that
+// holds the texture: the mod named first wins over the base game, and a
+// folder without the texture is passed over.
+TEST(TextureFolders, TheFirstFolderThatHoldsTheTextureWins)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string row;  // the face's row
+    };
+    const std::string map = native("base/maps/a.map");
+    const Case cases[] = {
+        {{map, "all", "--textures", "mod", "--textures", "base"},
+         "worldspawn,1,e1u1/clip,NoDraw,Player Clip&Monster Clip"},
+        {{map, "all", "--textures", "base", "--textures", "mod"},
+         "worldspawn,1,e1u1/clip,Sky,Solid"},
+        {{map, "all", "--textures", "empty", "--textures=base"},
+         "worldspawn,1,e1u1/clip,Sky,Solid"},
+        {{map, "all"}, "worldspawn,1,e1u1/clip,Sky,Solid"},  // its own, base
+        {{map, "all", "--textures", "empty"}, "worldspawn,1,e1u1/clip,,"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        fs::create_directories(dir / "base/maps");
+        write_file(dir / "base/maps/a.map",
+                   "{\n\"classname\" \"worldspawn\"\n// brush 1\n{\n( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) "
+                   "e1u1/clip 0 0 0 1 1\n}\n}\n");
+        fs::create_directories(dir / "mod/textures/e1u1");
+        write_file(dir / "mod/textures/e1u1/clip.wal", wal_bytes(0x80, 0x30000, 0));
+        fs::create_directories(dir / "base/textures/e1u1");
+        write_file(dir / "base/textures/e1u1/clip.wal", wal_bytes(0x4, 0x1, 0));
+        fs::create_directories(dir / "empty");
+        const auto result = facetab_in(dir, c.args);
+        EXPECT_EQ(0, result.status) << command_line(c.args);
+        EXPECT_EQ(lines({"classname,brush,texture,surf,content", c.row}), read_file(dir / "base/maps/a.csv"))
+            << command_line(c.args);
+    }
 }
 
 // The folders are opened in the order given, and in place of the map's

@@ -17,6 +17,7 @@
 
 #include "convert.hpp"
 #include "file_run.hpp"
+#include "game_dir_bytes.hpp"
 #include "map_batch.hpp"
 #include "map_scanner.hpp"
 #include "map_stream.hpp"
@@ -26,37 +27,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using facetab::testing::pak_bytes;
 using facetab::testing::TempDir;
-
-std::string int32_bytes(std::int64_t value)
-{
-    const auto word = static_cast<std::uint32_t>(value);
-    std::string bytes(4, '\0');
-    for (std::size_t i = 0; i < 4; ++i) {
-        bytes[i] = static_cast<char>((word >> (8 * i)) & 0xFF);
-    }
-    return bytes;
-}
-
-// A .wal header with the three values at bytes 88, 92 and 96.
-std::string wal(std::int32_t surface, std::int32_t contents, std::int32_t value)
-{
-    std::string bytes(100, '\0');
-    bytes.replace(88, 4, int32_bytes(surface));
-    bytes.replace(92, 4, int32_bytes(contents));
-    bytes.replace(96, 4, int32_bytes(value));
-    return bytes;
-}
-
-// A pak holding one file.
-std::string pak_of(const std::string& name, const std::string& bytes)
-{
-    std::string entry = name;
-    entry.resize(56, '\0');
-    const auto directory_at = static_cast<std::int64_t>(12 + bytes.size());
-    return "PACK" + int32_bytes(directory_at) + int32_bytes(64) + bytes + entry +
-           int32_bytes(12) + int32_bytes(static_cast<std::int64_t>(bytes.size()));
-}
+using facetab::testing::wal_bytes;
 
 void put(const fs::path& path, const std::string& bytes)
 {
@@ -71,11 +44,12 @@ class GameDir {
 public:
     GameDir()
     {
-        put(dir_ / "textures" / "e1u1" / "clip.wal", wal(0x80, 0x30000, 0));
+        put(dir_ / "textures" / "e1u1" / "clip.wal", wal_bytes(0x80, 0x30000, 0));
         put(dir_ / "textures" / "sky1.wal_json",
             "// sky\n{ \"flags\": [\"SKY\", \"NODRAW\"], \"value\": 3 }\n");
         put(dir_ / "textures" / "plain.png", "not really a png");
-        put(dir_ / "pak0.pak", pak_of("textures/e1u1/light.wal", wal(1, 0, 300)));
+        put(dir_ / "pak0.pak",
+            pak_bytes({{"textures/e1u1/light.wal", wal_bytes(1, 0, 300)}}));
         sources_ = std::make_unique<facetab::TextureSources>(
             std::vector<std::string>{dir_.path().u8string()});
     }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "game_dir_bytes.hpp"
 #include "game_files.hpp"
 #include "temp_dir.hpp"
 #include "texture_defaults.hpp"
@@ -27,59 +28,12 @@ using facetab::TextureDefaults;
 using facetab::TextureLookup;
 using facetab::TextureSources;
 using facetab::TextureWarning;
+using facetab::testing::pak_bytes;
+using facetab::testing::pak_entry;
+using facetab::testing::PakFile;
 using facetab::testing::TempDir;
-
-std::string int32_bytes(std::int64_t value)
-{
-    const auto word = static_cast<std::uint32_t>(value);
-    std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i) {
-        bytes[static_cast<std::size_t>(i)] =
-            static_cast<char>((word >> (8 * i)) & 0xFF);
-    }
-    return bytes;
-}
-
-// A .wal header with the three values at bytes 88, 92 and 96.
-std::string wal(std::int32_t surface, std::int32_t contents, std::int32_t value)
-{
-    std::string bytes(100, '\0');
-    bytes.replace(0, 4, "test");
-    bytes.replace(88, 4, int32_bytes(surface));
-    bytes.replace(92, 4, int32_bytes(contents));
-    bytes.replace(96, 4, int32_bytes(value));
-    return bytes + "mip data";
-}
-
-struct PakFile {
-    std::string name;
-    std::string bytes;
-};
-
-std::string directory_entry(const std::string& name, std::int64_t offset,
-                            std::int64_t length)
-{
-    std::string entry = name;
-    entry.resize(56, '\0');
-    return entry + int32_bytes(offset) + int32_bytes(length);
-}
-
-// A pak holding `files`: the header, the files' bytes, then the directory.
-std::string pak(const std::vector<PakFile>& files)
-{
-    std::string data(12, '\0');
-    std::string directory;
-    for (const PakFile& file : files) {
-        directory += directory_entry(file.name, static_cast<std::int64_t>(data.size()),
-                                     static_cast<std::int64_t>(file.bytes.size()));
-        data += file.bytes;
-    }
-    const std::string header =
-        "PACK" + int32_bytes(static_cast<std::int64_t>(data.size())) +
-        int32_bytes(static_cast<std::int64_t>(directory.size()));
-    data.replace(0, 12, header);
-    return data + directory;
-}
+using facetab::testing::wal_bytes;
+using facetab::testing::int32_bytes;
 
 // Writes `bytes` to `dir`/`name` ('/' between folders), making the folders.
 void put(const fs::path& dir, const std::string& name, const std::string& bytes)
@@ -127,10 +81,12 @@ TEST(GameFiles, PaksFromNineDownToZeroThenLooseFiles)
 {
     TempDir dir;
     put(dir.path(), "pak0.pak",
-        pak({{"textures/a.wal", "a from pak0"}, {"textures/b.wal", "b from pak0"}}));
-    put(dir.path(), "pak9.pak", pak({{"textures/a.wal", "a from pak9"}}));
+        pak_bytes(
+            {{"textures/a.wal", "a from pak0"}, {"textures/b.wal", "b from pak0"}}));
+    put(dir.path(), "pak9.pak", pak_bytes({{"textures/a.wal", "a from pak9"}}));
     put(dir.path(), "pak2.pak",
-        pak({{"textures/a.wal", "a from pak2"}, {"textures/b.wal", "b from pak2"}}));
+        pak_bytes(
+            {{"textures/a.wal", "a from pak2"}, {"textures/b.wal", "b from pak2"}}));
     put(dir.path(), "textures/a.wal", "a loose");
     put(dir.path(), "textures/b.wal", "b loose");
     put(dir.path(), "textures/c.wal", "c loose");
@@ -145,7 +101,7 @@ TEST(GameFiles, PaksFromNineDownToZeroThenLooseFiles)
     // A pak's first entry of a name wins over a later one of the same name.
     TempDir twice;
     put(twice.path(), "pak0.pak",
-        pak({{"textures/A.wal", "first"}, {"textures/a.wal", "second"}}));
+        pak_bytes({{"textures/A.wal", "first"}, {"textures/a.wal", "second"}}));
     const GameFiles twice_files(text(twice.path()) + "/", problems);
     EXPECT_EQ("first", read_whole(twice_files, "textures/a.wal"));
     // A read stops at the limit asked for, inside a pak and outside.
@@ -160,7 +116,7 @@ TEST(GameFiles, PaksFromNineDownToZeroThenLooseFiles)
 TEST(GameFiles, PakEntriesIgnoreCaseAndLooseFilesAreTriedAsWrittenThenInLowerCase)
 {
     TempDir dir;
-    put(dir.path(), "pak0.pak", pak({{"textures/E1U1/Clip.wal", "pak clip"}}));
+    put(dir.path(), "pak0.pak", pak_bytes({{"textures/E1U1/Clip.wal", "pak clip"}}));
     put(dir.path(), "textures/e1u1/sky1.wal", "loose sky");
     std::vector<GameFileProblem> problems;
     const GameFiles files(text(dir.path()), problems);
@@ -186,7 +142,7 @@ TEST(GameFiles, LooseFilesByNamesOfAnyLanguage)
         text(dir / "\xD0\xB8\xD0\xB3\xD1\x80\xD0\xB0 \xE6\x97\xA5\xE6\x9C\xAC");
     put(fs::u8path(game), "textures/\xF0\x9F\x98\x80/\xC3\xA9t\xC3\xA9.wal",
         "emoji folder");
-    put(fs::u8path(game), "pak0.pak", pak({{"textures/x.wal", "in a pak"}}));
+    put(fs::u8path(game), "pak0.pak", pak_bytes({{"textures/x.wal", "in a pak"}}));
     std::vector<GameFileProblem> problems;
     const GameFiles files(game, problems);
     EXPECT_TRUE(problems.empty());
@@ -201,17 +157,17 @@ TEST(GameFiles, BrokenPaksAreWarnedOnceAndPassedOver)
 {
     const std::string good_file = "textures/t.wal";
     const std::string good_bytes = "from the broken pak, 40 bytes or more long";
-    const std::string valid = pak({{good_file, good_bytes}});
+    const std::string valid = pak_bytes({{good_file, good_bytes}});
     const auto with_header = [&](std::int64_t offset, std::int64_t length) {
         std::string bytes = valid;
         bytes.replace(4, 8, int32_bytes(offset) + int32_bytes(length));
         return bytes;
     };
     const std::int64_t directory_at = static_cast<std::int64_t>(valid.size()) - 64;
-    const std::string entry_past_end = "PACK" + int32_bytes(12) + int32_bytes(64) +
-                                       directory_entry(good_file, 12, 100);
-    const std::string entry_negative = "PACK" + int32_bytes(12) + int32_bytes(64) +
-                                       directory_entry(good_file, -4, 8);
+    const std::string entry_past_end =
+        "PACK" + int32_bytes(12) + int32_bytes(64) + pak_entry(good_file, 12, 100);
+    const std::string entry_negative =
+        "PACK" + int32_bytes(12) + int32_bytes(64) + pak_entry(good_file, -4, 8);
     const struct {
         const char* what;
         std::string bytes;
@@ -238,8 +194,9 @@ TEST(GameFiles, BrokenPaksAreWarnedOnceAndPassedOver)
         SCOPED_TRACE(c.what);
         TempDir dir;
         put(dir.path(), "pak1.pak", c.bytes);
-        put(dir.path(), "pak0.pak", pak({{"textures/u.wal", wal(1, 2, 3)}}));
-        put(dir.path(), "textures/t.wal", wal(4, 5, 6));
+        put(dir.path(), "pak0.pak",
+            pak_bytes({{"textures/u.wal", wal_bytes(1, 2, 3)}}));
+        put(dir.path(), "textures/t.wal", wal_bytes(4, 5, 6));
         TextureSources sources({text(dir.path())});
         const auto warnings = sources.take_warnings();
         ASSERT_EQ(1u, warnings.size());
@@ -255,7 +212,7 @@ TEST(GameFiles, BrokenPaksAreWarnedOnceAndPassedOver)
     std::string reason;
     TempDir dir;
     put(dir.path(), "good.pak", valid);
-    put(dir.path(), "empty.pak", pak({}));
+    put(dir.path(), "empty.pak", pak_bytes({}));
     EXPECT_TRUE(facetab::read_pak_directory(text(dir / "good.pak"), entries, reason));
     ASSERT_EQ(1u, entries.size());
     EXPECT_EQ(good_file, entries[0].name);
@@ -277,7 +234,7 @@ TEST(TextureDefaults, FirstMatchInOneGameDirectory)
         TextureDefaults expected;
     } cases[] = {
         {"the sidecar's keys over the .wal's, the rest from the .wal",
-         {{"t.wal_json", sidecar}, {"t.wal", wal(16, 32, 64)}},
+         {{"t.wal_json", sidecar}, {"t.wal", wal_bytes(16, 32, 64)}},
          {},
          found(1, 16, 7)},
         {"a sidecar alone: the keys it leaves out are 0",
@@ -285,23 +242,23 @@ TEST(TextureDefaults, FirstMatchInOneGameDirectory)
          {},
          found(1, 0, 7)},
         {"an empty sidecar over a .wal keeps all of the .wal",
-         {{"t.wal_json", "{}"}, {"t.wal", wal(16, 32, 64)}},
+         {{"t.wal_json", "{}"}, {"t.wal", wal_bytes(16, 32, 64)}},
          {},
          found(32, 16, 64)},
         {"a loose sidecar over a .wal in a pak",
          {{"t.wal_json", sidecar}},
-         {{"textures/t.wal", wal(16, 32, 64)}},
+         {{"textures/t.wal", wal_bytes(16, 32, 64)}},
          found(1, 16, 7)},
         {"a sidecar in a pak over a loose .wal",
-         {{"t.wal", wal(16, 32, 64)}},
+         {{"t.wal", wal_bytes(16, 32, 64)}},
          {{"textures/t.wal_json", sidecar}},
          found(1, 16, 7)},
         {"a .wal alone",
-         {{"t.wal", wal(-1, 0x7FFFFFFF, -5)}},
+         {{"t.wal", wal_bytes(-1, 0x7FFFFFFF, -5)}},
          {},
          found(0x7FFFFFFF, -1, -5)},
         {"a .wal over an image",
-         {{"t.wal", wal(4, 8, 2)}, {"t.png", "png"}},
+         {{"t.wal", wal_bytes(4, 8, 2)}, {"t.png", "png"}},
          {},
          found(8, 4, 2)},
         {"a .png alone", {{"t.png", "png"}}, {}, found(0, 0, 0)},
@@ -309,7 +266,7 @@ TEST(TextureDefaults, FirstMatchInOneGameDirectory)
         {"a .jpg alone, in a pak", {}, {{"textures/t.jpg", "jpg"}}, found(0, 0, 0)},
         {"a .pcx alone", {{"t.pcx", "pcx"}}, {}, found(0, 0, 0)},
         {"other files only",
-         {{"t.txt", "txt"}, {"t.wal.png", "png"}, {"tt.wal", wal(1, 1, 1)}},
+         {{"t.txt", "txt"}, {"t.wal.png", "png"}, {"tt.wal", wal_bytes(1, 1, 1)}},
          {},
          missing},
         {"nothing", {}, {}, missing},
@@ -321,7 +278,7 @@ TEST(TextureDefaults, FirstMatchInOneGameDirectory)
             put(dir.path(), "textures/" + file.name, file.bytes);
         }
         if (!c.in_pak.empty()) {
-            put(dir.path(), "pak0.pak", pak(c.in_pak));
+            put(dir.path(), "pak0.pak", pak_bytes(c.in_pak));
         }
         TextureSources sources({text(dir.path())});
         EXPECT_DEFAULTS(c.expected, sources.defaults("t"));
@@ -334,15 +291,16 @@ TEST(TextureDefaults, FirstGameDirectoryThatHoldsTheTextureWins)
     TempDir mod;
     TempDir base;
     put(base.path(), "pak0.pak",
-        pak({{"textures/e1u1/clip.wal", wal(128, 0x30000, 0)},
-             {"textures/e1u1/sky1.wal", wal(4 | 128, 0, 0)},
-             {"textures/e1u1/floor.wal", wal(0, 1, 0)}}));
-    put(base.path(), "textures/e1u1/water.wal", wal(8, 32, 0));
+        pak_bytes({{"textures/e1u1/clip.wal", wal_bytes(128, 0x30000, 0)},
+                   {"textures/e1u1/sky1.wal", wal_bytes(4 | 128, 0, 0)},
+                   {"textures/e1u1/floor.wal", wal_bytes(0, 1, 0)}}));
+    put(base.path(), "textures/e1u1/water.wal", wal_bytes(8, 32, 0));
     // The mod's image alone hides the base game's .wal; its sidecar is
     // merged with a .wal of its own directory only.
     put(mod.path(), "textures/e1u1/sky1.png", "png");
     put(mod.path(), "textures/e1u1/clip.wal_json", R"({"value": 3})");
-    put(mod.path(), "pak0.pak", pak({{"textures/e1u1/water.wal", wal(8, 8, 0)}}));
+    put(mod.path(), "pak0.pak",
+        pak_bytes({{"textures/e1u1/water.wal", wal_bytes(8, 8, 0)}}));
     TextureSources sources({text(mod.path()), text(base.path())});
     EXPECT_FALSE(sources.empty());
     EXPECT_DEFAULTS(found(0, 0, 0), sources.defaults("e1u1/sky1"));
@@ -360,8 +318,8 @@ TEST(TextureDefaults, NamesWithBackslashesAndInAnyCase)
 {
     TempDir dir;
     put(dir.path(), "pak0.pak",
-        pak({{"textures/e1u1/clip.wal", wal(128, 0x30000, 0)}}));
-    put(dir.path(), "textures/e2u3/deep/glass.wal", wal(16, 2, 0));
+        pak_bytes({{"textures/e1u1/clip.wal", wal_bytes(128, 0x30000, 0)}}));
+    put(dir.path(), "textures/e2u3/deep/glass.wal", wal_bytes(16, 2, 0));
     TextureSources sources({text(dir.path())});
     for (const char* name : {"e1u1/clip", "e1u1\\clip", "E1U1\\Clip", "E1U1/CLIP"}) {
         SCOPED_TRACE(name);
@@ -482,11 +440,11 @@ TEST(TextureDefaults, BadSidecarsAreWarnedOnceAndTheWalDecides)
 {
     TempDir dir;
     put(dir.path(), "textures/a.wal_json", R"({"flags": "NODRAW", "value": 1.5})");
-    put(dir.path(), "textures/a.wal", wal(4, 8, 16));
+    put(dir.path(), "textures/a.wal", wal_bytes(4, 8, 16));
     put(dir.path(), "textures/b.wal_json", R"({"contents": "GLASS"})");
     put(dir.path(), "textures/b.png", "png");
-    put(dir.path(), "pak0.pak", pak({{"textures/C.wal_json", "{ not json"}}));
-    put(dir.path(), "textures/short.wal", wal(1, 2, 3).substr(0, 99));
+    put(dir.path(), "pak0.pak", pak_bytes({{"textures/C.wal_json", "{ not json"}}));
+    put(dir.path(), "textures/short.wal", wal_bytes(1, 2, 3).substr(0, 99));
     TextureSources sources({text(dir.path())});
     EXPECT_TRUE(sources.take_warnings().empty());
 
@@ -542,7 +500,7 @@ TEST(TextureDefaults, EachTextureIsLookedUpOnceAndSharedByThreads)
         put(dir.path(),
             "textures/set" + std::to_string(i % 4) + "/tex" + std::to_string(i) +
                 ".wal",
-            wal(i, 2 * i, 3 * i));
+            wal_bytes(i, 2 * i, 3 * i));
     }
     TextureSources sources({text(dir.path())});
     std::atomic<int> wrong{0};
