@@ -142,6 +142,21 @@ void check_fast_readers(std::string_view line)
     }
 }
 
+// The row of `face` is a well-formed CSV row in every layout.
+void check_row_in_every_layout(const facetab::FaceFields& face,
+                               std::string_view classname, std::int32_t brush)
+{
+    for (const auto& layout : facetab::every_layout) {
+        facetab::ConvertOptions options = layout.options;
+        options.all = true;
+        std::string csv(facetab::header_line(options));
+        csv += facetab::native_newline;
+        facetab::append_face_row(csv, classname, brush, face, options,
+                                 facetab::native_newline);
+        facetab::fuzz::check_csv(csv, options);
+    }
+}
+
 // The other forms `all` reads: the standard form is theirs too and the
 // standard readers take nothing else, and every face in any form makes a
 // row that fits its layout, its texture taken from the line.
@@ -172,15 +187,7 @@ void check_other_forms(std::string_view line, std::string_view classname,
         face.texture.data() + face.texture.size() > line.data() + line.size()) {
         fail("the texture is not taken from the line", line);
     }
-    for (const auto& layout : facetab::every_layout) {
-        facetab::ConvertOptions options = layout.options;
-        options.all = true;
-        std::string csv(facetab::header_line(options));
-        csv += facetab::native_newline;
-        facetab::append_face_row(csv, classname, brush, face, options,
-                                 facetab::native_newline);
-        facetab::fuzz::check_csv(csv, options);
-    }
+    check_row_in_every_layout(face, classname, brush);
 }
 
 // A brush primitive's face line: read only as that form, it leaves the
@@ -205,15 +212,7 @@ void check_brush_primitive(std::string_view line, std::string_view classname,
          (face.content != 0 || face.surface != 0 || face.value != 0))) {
         fail("a brush primitive's face reads wrong", line);
     }
-    for (const auto& layout : facetab::every_layout) {
-        facetab::ConvertOptions options = layout.options;
-        options.all = true;
-        std::string csv(facetab::header_line(options));
-        csv += facetab::native_newline;
-        facetab::append_face_row(csv, classname, brush, face, options,
-                                 facetab::native_newline);
-        facetab::fuzz::check_csv(csv, options);
-    }
+    check_row_in_every_layout(face, classname, brush);
 }
 
 }  // namespace

@@ -78,9 +78,7 @@ std::string pak_warning(const std::string& shown)
 // real path.
 std::string real(const fs::path& dir)
 {
-    fs::path preferred = dir;
-    preferred.make_preferred();
-    const auto path = facetab::real_path(preferred.u8string());
+    const auto path = facetab::real_path(native_text(dir));
     return path ? *path : "(no real path)";
 }
 

@@ -145,6 +145,16 @@ std::string random_face_line(Random& random)
     return line;
 }
 
+std::string random_integers(Random& random)
+{
+    std::string text;
+    for (int field = 0; field < 3; ++field) {
+        text += " ";
+        text += std::to_string(random.below(1u << 12));
+    }
+    return text;
+}
+
 // A comment after a face's last field, now and then one that does not
 // count as one: no white space before it, or a single '/'.
 std::string random_comment(Random& random)
@@ -194,10 +204,7 @@ std::string random_other_form_face_line(Random& random)
     }
     switch (random.below(6)) {
     case 0:
-        for (int field = 0; field < 3; ++field) {
-            line += " ";
-            line += std::to_string(random.below(1u << 12));
-        }
+        line += random_integers(random);
         break;
     case 1:
         line += random_suffix(random);
@@ -248,10 +255,7 @@ std::string random_primitive_face_line(Random& random)
     line += random.below(10) == 0 ? std::string("a,\"b\"") : std::string("base/curve");
     switch (random.below(4)) {
     case 0:
-        for (int field = 0; field < 3; ++field) {
-            line += " ";
-            line += std::to_string(random.below(1u << 12));
-        }
+        line += random_integers(random);
         break;
     case 1:
         line += random_comment(random);

@@ -43,6 +43,8 @@ std::string random_face_line(Random& random);
 // now and then one or two integers, an ending or a NUL byte, that take it
 // out of either.
 std::string random_other_form_face_line(Random& random);
+// The three trailing integers of a face line, each after a blank.
+std::string random_integers(Random& random);
 // What may follow a face's last field: a comment in one of the forms the
 // compilers read, or now and then text that only looks like one.
 std::string random_comment(Random& random);

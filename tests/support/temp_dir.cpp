@@ -50,6 +50,13 @@ std::string read_file(const std::filesystem::path& path)
     return bytes.str();
 }
 
+std::string native_text(const std::filesystem::path& path)
+{
+    std::filesystem::path preferred = path;
+    preferred.make_preferred();
+    return preferred.u8string();
+}
+
 std::string list_dir(const std::filesystem::path& dir)
 {
     std::vector<std::string> names;

@@ -28,6 +28,10 @@ private:
 void write_file(const std::filesystem::path& path, std::string_view bytes);
 std::string read_file(const std::filesystem::path& path);
 
+// `path` as UTF-8 with the platform's own separators ('\\' on Windows), as
+// a user there names files.
+std::string native_text(const std::filesystem::path& path);
+
 // Sorted names of the entries in `dir`, for checking that nothing else was
 // created or removed.
 std::string list_dir(const std::filesystem::path& dir);

@@ -15,17 +15,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using facetab::testing::native_text;
 using facetab::testing::TempDir;
 using facetab::testing::write_file;
 
-// A path as a UTF-8 string with the platform's own separators: '\' on
-// Windows, as a user there names files.
-std::string text(const fs::path& path)
-{
-    fs::path preferred = path;
-    preferred.make_preferred();
-    return preferred.u8string();
-}
 
 std::string shown(const std::optional<std::string>& dir)
 {
@@ -45,10 +38,10 @@ TEST(MapGameDirectory, TheParentOfTheFolderNamedMapsThatHoldsTheMap)
         write_file(dir / map, "");
     }
     // The game directories as the file system names them.
-    const std::string game = shown(facetab::real_path(text(dir / "game")));
-    const std::string game2 = shown(facetab::real_path(text(dir / "GAME2")));
-    const std::string game3 = shown(facetab::real_path(text(dir / "game3")));
-    const std::string top = shown(facetab::real_path(text(dir.path())));
+    const std::string game = shown(facetab::real_path(native_text(dir / "game")));
+    const std::string game2 = shown(facetab::real_path(native_text(dir / "GAME2")));
+    const std::string game3 = shown(facetab::real_path(native_text(dir / "game3")));
+    const std::string top = shown(facetab::real_path(native_text(dir.path())));
     ASSERT_NE("(none)", game);
     EXPECT_TRUE(fs::u8path(game).is_absolute()) << game;
 
@@ -70,7 +63,7 @@ TEST(MapGameDirectory, TheParentOfTheFolderNamedMapsThatHoldsTheMap)
         {"game/maps/missing.map", "(none)"},  // no real path
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.game_dir, shown(facetab::map_game_directory(text(dir / c.map))))
+        EXPECT_EQ(c.game_dir, shown(facetab::map_game_directory(native_text(dir / c.map))))
             << c.map;
     }
 }
@@ -91,14 +84,16 @@ TEST(MapGameDirectory, LinksAreFollowed)
     fs::create_symlink(dir / "q2/baseq2/maps/a.map", dir / "elsewhere/link.map");
     fs::create_directory_symlink(dir / "q2", dir / "quake2");
 
-    const std::string baseq2 = shown(facetab::real_path(text(dir / "q2/baseq2")));
-    EXPECT_EQ(baseq2, shown(facetab::map_game_directory(text(dir / "levels/a.map"))));
-    EXPECT_EQ(baseq2, shown(facetab::map_game_directory(
-                          text(dir / "quake2/baseq2/maps/a.map"))));
+    const std::string baseq2 =
+        shown(facetab::real_path(native_text(dir / "q2/baseq2")));
     EXPECT_EQ(baseq2,
-              shown(facetab::map_game_directory(text(dir / "elsewhere/link.map"))));
-    EXPECT_EQ("(none)",
-              shown(facetab::map_game_directory(text(dir / "fake/maps/b.map"))));
+              shown(facetab::map_game_directory(native_text(dir / "levels/a.map"))));
+    EXPECT_EQ(baseq2, shown(facetab::map_game_directory(
+                          native_text(dir / "quake2/baseq2/maps/a.map"))));
+    EXPECT_EQ(baseq2, shown(facetab::map_game_directory(
+                          native_text(dir / "elsewhere/link.map"))));
+    EXPECT_EQ("(none)", shown(facetab::map_game_directory(
+                            native_text(dir / "fake/maps/b.map"))));
     // The real path holds no link: the same as the standard library's.
     EXPECT_EQ(fs::canonical(dir / "q2/baseq2").string(), baseq2);
 }

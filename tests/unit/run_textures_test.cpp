@@ -19,15 +19,10 @@ using facetab::RunOptions;
 using facetab::RunTextures;
 using facetab::TextureSources;
 using facetab::TextureWarning;
+using facetab::testing::native_text;
 using facetab::testing::TempDir;
 using facetab::testing::write_file;
 
-std::string text(const fs::path& path)
-{
-    fs::path preferred = path;
-    preferred.make_preferred();
-    return preferred.u8string();
-}
 
 class RunTexturesTest : public ::testing::Test {
 protected:
@@ -38,11 +33,11 @@ protected:
         }
         for (const char* map : {"mod/maps/a.map", "mod/maps/b.map",
                                 "baseq2/maps/c.map", "baseq2/other/d.map"}) {
-            maps.push_back(text(dir / map));
+            maps.push_back(native_text(dir / map));
             write_file(dir / map, "");
         }
         // The same map again, by a name through "..".
-        maps.push_back(text(dir / "baseq2/other/../maps/c.map"));
+        maps.push_back(native_text(dir / "baseq2/other/../maps/c.map"));
     }
 
     TempDir dir;
@@ -69,8 +64,8 @@ TEST_F(RunTexturesTest, EachMapsOwnGameDirectoryOneSourcesPerDirectory)
 
 TEST_F(RunTexturesTest, TheTexturesFoldersServeEveryMap)
 {
-    const std::string mod = text(dir / "mod");
-    const std::string base = text(dir / "baseq2");
+    const std::string mod = native_text(dir / "mod");
+    const std::string base = native_text(dir / "baseq2");
     RunOptions options;
     options.convert.all = true;
     options.textures = {mod, base};
@@ -85,7 +80,7 @@ TEST_F(RunTexturesTest, TheTexturesFoldersServeEveryMap)
 TEST_F(RunTexturesTest, NoSourcesWithoutTheWordAll)
 {
     RunOptions options;
-    const std::string mod = text(dir / "mod");
+    const std::string mod = native_text(dir / "mod");
     RunTextures own(options);
     for (TextureSources* each : own.for_maps(maps)) {
         EXPECT_EQ(nullptr, each);
@@ -111,7 +106,8 @@ TEST_F(RunTexturesTest, WarningsArePrintedOnceEachAsTheyAreFound)
     ASSERT_NE(nullptr, sources);
     // The map's own game directory is named by its real path.
     const std::string textures_dir =
-        facetab::real_path(text(dir / "mod")).value_or("?") + text("/textures/");
+        facetab::real_path(native_text(dir / "mod")).value_or("?") +
+        native_text("/textures/");
 
     ::testing::internal::CaptureStderr();
     textures.print_warnings();
