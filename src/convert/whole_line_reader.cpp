@@ -467,6 +467,64 @@ inline unsigned offsets_of(Bits bits, std::uint8_t* out) noexcept
     return append(bits.hi, 64, append(bits.lo, 0, 0));
 }
 
+// Where the fields of a line start, from the mask of their first bytes,
+// all found at once as offsets_of lists them: the way any build can.
+struct ListedStarts {
+    std::uint8_t offsets[whole_line_limit + 8];
+    unsigned count;
+    explicit ListedStarts(Bits first) noexcept : count(offsets_of(first, offsets)) {}
+    FACETAB_INLINE unsigned operator()(unsigned field) const noexcept
+    {
+        return offsets[field];
+    }
+};
+
+// With BMI2 on x86-64 the start of a field is looked up only when the
+// reading asks for it: the field's bit is deposited among the first
+// bytes' bits (pdep), and its offset is that bit's. A line asks for about
+// a dozen starts of its two dozen fields, at three or four instructions
+// each, where listing them all costs about 160.
+#if FACETAB_AVX2 && defined(__x86_64__)
+#define FACETAB_SELECTED_STARTS 1
+// Bit `n` of `mask`'s set bits, counting from the lowest (pdep of bit n).
+// Written as an instruction rather than the intrinsic, because the
+// readers that use it are templates built without BMI2 in their target:
+// only the AVX2 build, chosen at run time, runs this.
+inline std::uint64_t deposit(std::uint64_t bit, std::uint64_t mask) noexcept
+{
+    std::uint64_t result;
+    __asm__("pdepq %2, %1, %0" : "=r"(result) : "r"(bit), "rm"(mask));
+    return result;
+}
+
+struct SelectedStarts {
+    std::uint64_t low;
+    std::uint64_t high;
+    unsigned low_count;  // fields starting in the low word
+    unsigned count;
+    explicit SelectedStarts(Bits first) noexcept
+        : low(first.lo), high(first.hi),
+          low_count(static_cast<unsigned>(__builtin_popcountll(first.lo))),
+          count(low_count + static_cast<unsigned>(__builtin_popcountll(first.hi)))
+    {
+    }
+    // 127 for a field the line does not have (a line read here is
+    // shorter than that), so that it may be worked out before it is known
+    // to be needed.
+    FACETAB_INLINE unsigned operator()(unsigned field) const noexcept
+    {
+        if (field < low_count) {
+            return bits::lowest_bit(deposit(std::uint64_t{1} << field, low));
+        }
+        return 64 + bits::lowest_bit(
+                        deposit(std::uint64_t{1} << (field - low_count), high) |
+                        std::uint64_t{1} << 63);
+    }
+};
+#else
+#define FACETAB_SELECTED_STARTS 0
+#endif
+
 // The low `n` bytes of a word, for n from 0 to 8.
 constexpr std::uint64_t low_bytes[] = {0,
                                        0xff,
@@ -555,39 +613,36 @@ inline unsigned number_length(const char* p) noexcept
 // fields go to `face`. Without `all_numbers` only the texture, content and
 // surface are read: the other numbers are checked, which is all the short
 // layouts need. FaceForm::none means "not decided here".
-template <bool all_numbers, bool valve, typename M>
+template <bool all_numbers, bool valve, typename M, typename Starts>
 FACETAB_INLINE FaceForm read_classified_form(const char* window,
                                              const Classes& classes, unsigned length,
-                                             const std::uint8_t* starts,
-                                             unsigned fields,
+                                             const Starts& start,
                                              FaceFields& face) noexcept;
 
-template <bool all_numbers, typename M>
+template <bool all_numbers, typename M, typename Starts>
 FACETAB_INLINE FaceForm read_classified(const char* window, const Classes& classes,
                                         unsigned length, FaceFields& face) noexcept
 {
     const Bits text = ~(classes.space | ~below(length));
-    const Bits first = text & ~to_next(text);
-    std::uint8_t starts[whole_line_limit + 8];
-    const unsigned fields = offsets_of(first, starts);
-    if (fields < standard_integers) {
+    const Starts start(text & ~to_next(text));
+    if (start.count < standard_integers) {
         return FaceForm::none;
     }
     // The form: a '[' after the texture starts the Valve 220 axes. Each
     // form is read by a build of its own, its field numbers fixed.
-    if (window[starts[texture_field + 1]] == '[') {
+    if (window[start(texture_field + 1)] == '[') {
         return read_classified_form<all_numbers, true, M>(window, classes, length,
-                                                          starts, fields, face);
+                                                          start, face);
     }
     return read_classified_form<all_numbers, false, M>(window, classes, length,
-                                                       starts, fields, face);
+                                                       start, face);
 }
 
-template <bool all_numbers, bool valve, typename M>
+template <bool all_numbers, bool valve, typename M, typename Starts>
 FACETAB_INLINE FaceForm read_classified_form(const char* window,
                                              const Classes& classes, unsigned length,
-                                             const std::uint8_t* starts,
-                                             unsigned fields, FaceFields& face) noexcept
+                                             const Starts& start,
+                                             FaceFields& face) noexcept
 {
     using Ops = MaskOps<M>;
     const auto below = [](unsigned count) { return Ops::below_mask(count); };
@@ -601,8 +656,7 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
     const M first = and_not(text, to_next(text));
     const M last = and_not(text, to_previous(text));
     const SpaceWords space_words(Ops::words(space));
-
-    const auto start = [&](unsigned field) { return starts[field]; };
+    const unsigned fields = start.count;
     // The integers are there, and then anything may follow them, or they
     // are not, and then nothing follows the last float.
     constexpr unsigned integers = valve ? valve_integers : standard_integers;
@@ -615,16 +669,25 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
     // own, and so the brackets of the Valve form. Any other field among the
     // points and axes is a number (checked below), so no parenthesis or
     // bracket hides there.
-    const M parens = bit(start(0)) | bit(start(4)) | bit(start(5)) | bit(start(9)) |
-                     bit(start(10)) | bit(start(14));
-    bool ok = window[start(0)] == '(' && window[start(4)] == ')' &&
-              window[start(5)] == '(' && window[start(9)] == ')' &&
-              window[start(10)] == '(' && window[start(14)] == ')';
+    // Each start is worked out once: the starts that are looked up as
+    // they are needed cost a few instructions each.
+    const unsigned paren_starts[6] = {start(0), start(4),  start(5),
+                                      start(9), start(10), start(14)};
+    M parens = bit(paren_starts[0]);
+    bool ok = window[paren_starts[0]] == '(';
+    for (unsigned k = 1; k < 6; ++k) {
+        parens = parens | bit(paren_starts[k]);
+        ok &= window[paren_starts[k]] == (k % 2 == 0 ? '(' : ')');
+    }
+    const unsigned after_texture = start(texture_field + 1);
     M brackets = Ops::of(Bits{});
     if constexpr (valve) {
-        brackets = bit(start(16)) | bit(start(21)) | bit(start(22)) | bit(start(27));
-        ok &= window[start(21)] == ']' && window[start(22)] == '[' &&
-              window[start(27)] == ']';
+        const unsigned bracket_starts[3] = {start(21), start(22), start(27)};
+        brackets = bit(after_texture) | bit(bracket_starts[0]) |
+                   bit(bracket_starts[1]) | bit(bracket_starts[2]);
+        ok &= window[bracket_starts[0]] == ']';
+        ok &= window[bracket_starts[1]] == '[';
+        ok &= window[bracket_starts[2]] == ']';
     }
     // Every check gathers the bytes it finds wrong; none may be left.
     M wrong = and_not(parens | brackets, last);
@@ -633,12 +696,16 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
     // fields after the texture, up to the field after the integers or the
     // end.
     const unsigned texture = start(texture_field);
+    // The integers' starts, of no use where the line has no integers.
+    unsigned integer_starts[3] = {start(integers), start(integers + 1), 0};
+    if constexpr (all_numbers) {
+        integer_starts[2] = start(integers + 2);
+    }
     const unsigned numbers_end =
         choose(fields > integers + 3, start(integers + 3), length);
     const M numbers =
         and_not(below(texture), parens) |
-        and_not(and_not(below(numbers_end), below(start(texture_field + 1))),
-                brackets);
+        and_not(and_not(below(numbers_end), below(after_texture)), brackets);
     // Only digits, points and signs, and a sign only in front.
     wrong = wrong | and_not(text & numbers, digit | dot | sign);
     wrong = wrong | and_not(sign & numbers, first);
@@ -654,7 +721,7 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
     wrong = wrong | and_not(first & numbers, near_digit);
     // The three integers have no point.
     wrong = wrong | and_not(dot & numbers,
-                            below(choose(has_integers, start(integers), length)));
+                            below(choose(has_integers, integer_starts[0], length)));
     ok &= none(wrong);
 
     // Integers of up to 16 characters are read here, saturating; longer
@@ -663,7 +730,7 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
     if (has_integers) {
         // The value only where the row shows it.
         for (unsigned k = 0; k < (all_numbers ? 3u : 2u); ++k) {
-            const unsigned at = start(integers + k);
+            const unsigned at = integer_starts[k];
             unsigned integer_length = number_length(window + at);
             if (integer_length > 8) {
                 integer_length = field_length(space_words, at);
@@ -704,7 +771,7 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
     face.value = 0;
     if (has_integers) {
         const auto integer = [&](unsigned k) {
-            const char* const p = window + start(integers + k);
+            const char* const p = window + integer_starts[k];
             return integer_lengths[k] <= 8
                        ? short_int_of_digits(p, integer_lengths[k])
                        : int_of_digits(p, integer_lengths[k]);
@@ -723,7 +790,9 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
 
 // What read_whole_line does once the window is classified, with masks of
 // kind M.
-template <typename M>
+// The full read asks for nearly every field's start, so it lists them all
+// whatever `Starts` the short read uses.
+template <typename M, typename Starts>
 FACETAB_INLINE WholeLine read_classified_line(const char* window,
                                               const Classes& classes,
                                               unsigned length, WholeLineRead read,
@@ -739,9 +808,10 @@ FACETAB_INLINE WholeLine read_classified_line(const char* window,
                          window[result.text_start] == '(';
     if (read != WholeLineRead::length_only && result.starts_face &&
         length < whole_line_limit) {
-        result.form = read == WholeLineRead::all_fields
-                          ? read_classified<true, M>(window, classes, length, face)
-                          : read_classified<false, M>(window, classes, length, face);
+        result.form =
+            read == WholeLineRead::all_fields
+                ? read_classified<true, M, ListedStarts>(window, classes, length, face)
+                : read_classified<false, M, Starts>(window, classes, length, face);
         result.face_read = result.form != FaceForm::none;
     }
     return result;
@@ -760,7 +830,8 @@ WholeLine read_whole_line_scalar(const char* window, WholeLineRead read,
 {
     Classes classes;
     const unsigned length = classify_scalar(window, classes);
-    return read_classified_line<Bits>(window, classes, length, read, face);
+    return read_classified_line<Bits, ListedStarts>(window, classes, length, read,
+                                                    face);
 }
 
 #if FACETAB_SSE2
@@ -769,7 +840,8 @@ WholeLine read_whole_line_sse2(const char* window, WholeLineRead read,
 {
     Classes classes;
     const unsigned length = classify_sse2(window, classes);
-    return read_classified_line<FastMask>(window, classes, length, read, face);
+    return read_classified_line<FastMask, ListedStarts>(window, classes, length,
+                                                        read, face);
 }
 #endif
 
@@ -780,7 +852,27 @@ FACETAB_AVX2_TARGET WholeLine read_whole_line_avx2(const char* window,
 {
     Classes classes;
     const unsigned length = classify_avx2(window, classes);
-    return read_classified_line<FastMask>(window, classes, length, read, face);
+    return read_classified_line<FastMask, ListedStarts>(window, classes, length,
+                                                        read, face);
+}
+#endif
+
+#if FACETAB_SELECTED_STARTS
+FACETAB_AVX2_TARGET WholeLine read_whole_line_avx2_selected(const char* window,
+                                                            WholeLineRead read,
+                                                            FaceFields& face) noexcept
+{
+    Classes classes;
+    const unsigned length = classify_avx2(window, classes);
+    return read_classified_line<FastMask, SelectedStarts>(window, classes, length,
+                                                          read, face);
+}
+
+// AMD's processors before Zen 3 run pdep in microcode, some hundred
+// cycles; every other processor with BMI2 runs it in three.
+bool has_fast_pdep() noexcept
+{
+    return !__builtin_cpu_is("znver1") && !__builtin_cpu_is("znver2");
 }
 #endif
 
@@ -789,6 +881,11 @@ WholeLineReader fastest_build() noexcept
 {
 #if FACETAB_AVX2
     if (has_avx2()) {
+#if FACETAB_SELECTED_STARTS
+        if (has_fast_pdep()) {
+            return read_whole_line_avx2_selected;
+        }
+#endif
         return read_whole_line_avx2;
     }
 #endif
@@ -801,7 +898,7 @@ WholeLineReader fastest_build() noexcept
 
 }  // namespace
 
-std::size_t whole_line_builds(WholeLineBuild (&builds)[3]) noexcept
+std::size_t whole_line_builds(WholeLineBuild (&builds)[whole_line_build_limit]) noexcept
 {
     std::size_t count = 0;
     builds[count++] = {"scalar", read_whole_line_scalar};
@@ -811,6 +908,9 @@ std::size_t whole_line_builds(WholeLineBuild (&builds)[3]) noexcept
 #if FACETAB_AVX2
     if (has_avx2()) {
         builds[count++] = {"avx2", read_whole_line_avx2};
+#if FACETAB_SELECTED_STARTS
+        builds[count++] = {"avx2 selected starts", read_whole_line_avx2_selected};
+#endif
     }
 #endif
     return count;
@@ -839,7 +939,7 @@ FaceForm parse_whole_line(std::string_view line, FaceFields& face) noexcept
     Classes classes;
     classify(window, classes);
     FaceFields read;
-    const FaceForm form = read_classified<true, FastMask>(
+    const FaceForm form = read_classified<true, FastMask, ListedStarts>(
         window, classes, static_cast<unsigned>(size), read);
     if (form == FaceForm::none) {
         return form;
