@@ -481,15 +481,16 @@ struct ListedStarts {
 
 // With BMI2 on x86-64 the start of a field is looked up only when the
 // reading asks for it: the field's bit is deposited among the first
-// bytes' bits (pdep), and its offset is that bit's. A line asks for about
-// a dozen starts of its two dozen fields, at three or four instructions
-// each, where listing them all costs about 160.
+// bytes' bits (pdep), and its offset is that bit's. The short layouts ask
+// for about a dozen starts of a line's two dozen fields, at a few
+// instructions each, where listing them all costs about 160; the full
+// ones ask for nearly all and list them.
 #if FACETAB_AVX2 && defined(__x86_64__)
-#define FACETAB_SELECTED_STARTS 1
+#define FACETAB_BMI2_BUILD 1
 // Bit `n` of `mask`'s set bits, counting from the lowest (pdep of bit n).
 // Written as an instruction rather than the intrinsic, because the
 // readers that use it are templates built without BMI2 in their target:
-// only the AVX2 build, chosen at run time, runs this.
+// only the AVX2 build with BMI2, chosen at run time, runs this.
 inline std::uint64_t deposit(std::uint64_t bit, std::uint64_t mask) noexcept
 {
     std::uint64_t result;
@@ -522,7 +523,7 @@ struct SelectedStarts {
     }
 };
 #else
-#define FACETAB_SELECTED_STARTS 0
+#define FACETAB_BMI2_BUILD 0
 #endif
 
 // The low `n` bytes of a word, for n from 0 to 8.
@@ -563,6 +564,48 @@ inline ShortDecimal read_short_decimal(const char* p, unsigned length) noexcept
     return {word::digits_value(digits, count),
             choose(has_point, length - point - 1, 0), p[0] == '-'};
 }
+
+// How a build reads the decimals of the full layouts: the digits closed up
+// over the point by shifts, as any build can.
+struct ShiftedDecimals {
+    static FACETAB_INLINE ShortDecimal read(const char* p, unsigned length) noexcept
+    {
+        return read_short_decimal(p, length);
+    }
+};
+
+#if FACETAB_BMI2_BUILD
+// The bits of `bits` where `mask` has ones, gathered into the low bits in
+// order (pext), written as an instruction as deposit is.
+inline std::uint64_t gather(std::uint64_t bits, std::uint64_t mask) noexcept
+{
+    std::uint64_t result;
+    __asm__("pextq %2, %1, %0" : "=r"(result) : "r"(bits), "rm"(mask));
+    return result;
+}
+
+// The same as read_short_decimal, the digit bytes gathered by pext past
+// the sign and the point in one instruction.
+struct GatheredDecimals {
+    static FACETAB_INLINE ShortDecimal read(const char* p, unsigned length) noexcept
+    {
+        const std::uint64_t w = word::load(p);
+        const std::uint64_t field = low_bytes[length];
+        const unsigned sign = (p[0] == '-' || p[0] == '+') ? 1u : 0u;
+        // The high bits of the field's bytes that are no digits (the sign
+        // and the point), then those bytes whole: a high bit moved to the
+        // next byte's lowest, less that byte's lowest bit, fills the byte.
+        const std::uint64_t others = word::non_digits(w) & field;
+        const std::uint64_t other_bytes = (others << 1) - (others >> 7);
+        const std::uint64_t points = others & ~low_bytes[sign];
+        const bool has_point = points != 0;
+        const unsigned point = word::first_marked(points | std::uint64_t{1} << 63);
+        const unsigned count = length - sign - static_cast<unsigned>(has_point);
+        return {word::digits_value(gather(w, field & ~other_bytes), count),
+                choose(has_point, length - point - 1, 0), p[0] == '-'};
+    }
+};
+#endif
 
 // White space as words for field_length, with ones past the line.
 struct SpaceWords {
@@ -613,13 +656,13 @@ inline unsigned number_length(const char* p) noexcept
 // fields go to `face`. Without `all_numbers` only the texture, content and
 // surface are read: the other numbers are checked, which is all the short
 // layouts need. FaceForm::none means "not decided here".
-template <bool all_numbers, bool valve, typename M, typename Starts>
+template <bool all_numbers, bool valve, typename M, typename Starts, typename Decimals>
 FACETAB_INLINE FaceForm read_classified_form(const char* window,
                                              const Classes& classes, unsigned length,
                                              const Starts& start,
                                              FaceFields& face) noexcept;
 
-template <bool all_numbers, typename M, typename Starts>
+template <bool all_numbers, typename M, typename Starts, typename Decimals>
 FACETAB_INLINE FaceForm read_classified(const char* window, const Classes& classes,
                                         unsigned length, FaceFields& face) noexcept
 {
@@ -631,14 +674,14 @@ FACETAB_INLINE FaceForm read_classified(const char* window, const Classes& class
     // The form: a '[' after the texture starts the Valve 220 axes. Each
     // form is read by a build of its own, its field numbers fixed.
     if (window[start(texture_field + 1)] == '[') {
-        return read_classified_form<all_numbers, true, M>(window, classes, length,
-                                                          start, face);
+        return read_classified_form<all_numbers, true, M, Starts, Decimals>(
+            window, classes, length, start, face);
     }
-    return read_classified_form<all_numbers, false, M>(window, classes, length,
-                                                       start, face);
+    return read_classified_form<all_numbers, false, M, Starts, Decimals>(
+        window, classes, length, start, face);
 }
 
-template <bool all_numbers, bool valve, typename M, typename Starts>
+template <bool all_numbers, bool valve, typename M, typename Starts, typename Decimals>
 FACETAB_INLINE FaceForm read_classified_form(const char* window,
                                              const Classes& classes, unsigned length,
                                              const Starts& start,
@@ -751,7 +794,7 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
         }
         for (unsigned k = 0; k < 5; ++k) {
             const ShortDecimal number =
-                read_short_decimal(window + start(float_fields[k]), float_lengths[k]);
+                Decimals::read(window + start(float_fields[k]), float_lengths[k]);
             ok &= number.mantissa <= (std::uint32_t{1} << 24);
             floats[k] = exact_decimal_value(number.mantissa, number.fraction_digits,
                                             number.negative);
@@ -792,7 +835,7 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
 // kind M.
 // The full read asks for nearly every field's start, so it lists them all
 // whatever `Starts` the short read uses.
-template <typename M, typename Starts>
+template <typename M, typename Starts, typename Decimals>
 FACETAB_INLINE WholeLine read_classified_line(const char* window,
                                               const Classes& classes,
                                               unsigned length, WholeLineRead read,
@@ -810,8 +853,10 @@ FACETAB_INLINE WholeLine read_classified_line(const char* window,
         length < whole_line_limit) {
         result.form =
             read == WholeLineRead::all_fields
-                ? read_classified<true, M, ListedStarts>(window, classes, length, face)
-                : read_classified<false, M, Starts>(window, classes, length, face);
+                ? read_classified<true, M, ListedStarts, Decimals>(window, classes,
+                                                                   length, face)
+                : read_classified<false, M, Starts, Decimals>(window, classes,
+                                                              length, face);
         result.face_read = result.form != FaceForm::none;
     }
     return result;
@@ -830,8 +875,8 @@ WholeLine read_whole_line_scalar(const char* window, WholeLineRead read,
 {
     Classes classes;
     const unsigned length = classify_scalar(window, classes);
-    return read_classified_line<Bits, ListedStarts>(window, classes, length, read,
-                                                    face);
+    return read_classified_line<Bits, ListedStarts, ShiftedDecimals>(
+        window, classes, length, read, face);
 }
 
 #if FACETAB_SSE2
@@ -840,8 +885,8 @@ WholeLine read_whole_line_sse2(const char* window, WholeLineRead read,
 {
     Classes classes;
     const unsigned length = classify_sse2(window, classes);
-    return read_classified_line<FastMask, ListedStarts>(window, classes, length,
-                                                        read, face);
+    return read_classified_line<FastMask, ListedStarts, ShiftedDecimals>(
+        window, classes, length, read, face);
 }
 #endif
 
@@ -852,24 +897,24 @@ FACETAB_AVX2_TARGET WholeLine read_whole_line_avx2(const char* window,
 {
     Classes classes;
     const unsigned length = classify_avx2(window, classes);
-    return read_classified_line<FastMask, ListedStarts>(window, classes, length,
-                                                        read, face);
+    return read_classified_line<FastMask, ListedStarts, ShiftedDecimals>(
+        window, classes, length, read, face);
 }
 #endif
 
-#if FACETAB_SELECTED_STARTS
-FACETAB_AVX2_TARGET WholeLine read_whole_line_avx2_selected(const char* window,
-                                                            WholeLineRead read,
-                                                            FaceFields& face) noexcept
+#if FACETAB_BMI2_BUILD
+FACETAB_AVX2_TARGET WholeLine read_whole_line_bmi2(const char* window,
+                                                   WholeLineRead read,
+                                                   FaceFields& face) noexcept
 {
     Classes classes;
     const unsigned length = classify_avx2(window, classes);
-    return read_classified_line<FastMask, SelectedStarts>(window, classes, length,
-                                                          read, face);
+    return read_classified_line<FastMask, SelectedStarts, GatheredDecimals>(
+        window, classes, length, read, face);
 }
 
-// AMD's processors before Zen 3 run pdep in microcode, some hundred
-// cycles; every other processor with BMI2 runs it in three.
+// AMD's processors before Zen 3 run pdep and pext in microcode, some
+// hundred cycles; every other processor with BMI2 runs them in three.
 bool has_fast_pdep() noexcept
 {
     return !__builtin_cpu_is("znver1") && !__builtin_cpu_is("znver2");
@@ -881,9 +926,9 @@ WholeLineReader fastest_build() noexcept
 {
 #if FACETAB_AVX2
     if (has_avx2()) {
-#if FACETAB_SELECTED_STARTS
+#if FACETAB_BMI2_BUILD
         if (has_fast_pdep()) {
-            return read_whole_line_avx2_selected;
+            return read_whole_line_bmi2;
         }
 #endif
         return read_whole_line_avx2;
@@ -908,8 +953,8 @@ std::size_t whole_line_builds(WholeLineBuild (&builds)[whole_line_build_limit]) 
 #if FACETAB_AVX2
     if (has_avx2()) {
         builds[count++] = {"avx2", read_whole_line_avx2};
-#if FACETAB_SELECTED_STARTS
-        builds[count++] = {"avx2 selected starts", read_whole_line_avx2_selected};
+#if FACETAB_BMI2_BUILD
+        builds[count++] = {"avx2 bmi2", read_whole_line_bmi2};
 #endif
     }
 #endif
@@ -939,8 +984,9 @@ FaceForm parse_whole_line(std::string_view line, FaceFields& face) noexcept
     Classes classes;
     classify(window, classes);
     FaceFields read;
-    const FaceForm form = read_classified<true, FastMask, ListedStarts>(
-        window, classes, static_cast<unsigned>(size), read);
+    const FaceForm form =
+        read_classified<true, FastMask, ListedStarts, ShiftedDecimals>(
+            window, classes, static_cast<unsigned>(size), read);
     if (form == FaceForm::none) {
         return form;
     }

@@ -55,8 +55,9 @@ FaceForm parse_whole_line(std::string_view line, FaceFields& face) noexcept;
 
 // The builds read_whole_line chooses between, for the tests: the byte
 // classes found one byte at a time, 16 at a time with SSE2 and 32 at a
-// time with AVX2, and the AVX2 one finding field starts with BMI2 as
-// they are needed, not listing them all. Each entry is one this processor
+// time with AVX2, and the AVX2 one with BMI2: field starts found as they
+// are needed, not all listed, and the digits of the full layouts' numbers
+// gathered past their sign and point. Each entry is one this processor
 // can run.
 using WholeLineReader = WholeLine (*)(const char* window, WholeLineRead read,
                                       FaceFields& face) noexcept;
