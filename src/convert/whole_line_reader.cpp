@@ -567,10 +567,31 @@ inline ShortDecimal read_short_decimal(const char* p, unsigned length) noexcept
 
 // How a build reads the decimals of the full layouts: the digits closed up
 // over the point by shifts, as any build can.
+// The value of a decimal of `length` characters at `p` as read, and
+// whether it is exact (see exact_decimal_value).
+FACETAB_INLINE bool decimal_value(const ShortDecimal& number, float& value) noexcept
+{
+    value =
+        exact_decimal_value(number.mantissa, number.fraction_digits, number.negative);
+    return number.mantissa <= (std::uint32_t{1} << 24);
+}
+
 struct ShiftedDecimals {
     static FACETAB_INLINE ShortDecimal read(const char* p, unsigned length) noexcept
     {
         return read_short_decimal(p, length);
+    }
+    // The five floats of a line, each one to eight characters long; false
+    // when one is not sure to be exact.
+    static FACETAB_INLINE bool read_floats(const char* const (&at)[5],
+                                           const unsigned (&lengths)[5],
+                                           float (&values)[5]) noexcept
+    {
+        bool exact = true;
+        for (unsigned k = 0; k < 5; ++k) {
+            exact &= decimal_value(read(at[k], lengths[k]), values[k]);
+        }
+        return exact;
     }
 };
 
@@ -604,8 +625,120 @@ struct GatheredDecimals {
         return {word::digits_value(gather(w, field & ~other_bytes), count),
                 choose(has_point, length - point - 1, 0), p[0] == '-'};
     }
+    static bool read_floats(const char* const (&at)[5], const unsigned (&lengths)[5],
+                            float (&values)[5]) noexcept;
 };
+
+// For each mask of the digit bytes among eight (bit i for byte i), the
+// byte shuffle (pshufb) that moves those bytes, in order, to the top of
+// the eight and clears the bytes below them.
+struct DigitShuffles {
+    std::uint64_t control[256] = {};
+    constexpr DigitShuffles() noexcept
+    {
+        for (unsigned mask = 0; mask < 256; ++mask) {
+            unsigned count = 0;
+            for (unsigned i = 0; i < 8; ++i) {
+                count += (mask >> i) & 1u;
+            }
+            std::uint64_t control_word = 0;
+            unsigned to = 8 - count;
+            for (unsigned to_clear = 0; to_clear < to; ++to_clear) {
+                control_word |= std::uint64_t{0x80} << (8 * to_clear);
+            }
+            for (unsigned i = 0; i < 8; ++i) {
+                if ((mask >> i) & 1u) {
+                    control_word |= std::uint64_t{i} << (8 * to);
+                    ++to;
+                }
+            }
+            control[mask] = control_word;
+        }
+    }
+};
+constexpr DigitShuffles digit_shuffles;
+
+// Four decimals at once, each a field of one to eight characters that
+// passed the checks, as GatheredDecimals::read and decimal_value read
+// them one by one: the eight bytes of each in a 64-bit lane, their digit
+// bytes moved to the lane's top by one shuffle, then joined in pairs,
+// fours and eights by multiply-adds, converted and divided as four
+// floats. Not inlined: the reader that calls it is built without AVX2.
+FACETAB_AVX2_TARGET __attribute__((noinline)) bool
+read_four_decimals(const char* const* at, const unsigned* lengths, float* values) noexcept
+{
+    const __m256i w = _mm256_set_epi64x(static_cast<long long>(word::load(at[3])),
+                                        static_cast<long long>(word::load(at[2])),
+                                        static_cast<long long>(word::load(at[1])),
+                                        static_cast<long long>(word::load(at[0])));
+    std::uint32_t field = 0;
+    for (unsigned k = 0; k < 4; ++k) {
+        field |= ((1u << lengths[k]) - 1) << (8 * k);
+    }
+    const __m256i values_of_digits = _mm256_sub_epi8(w, _mm256_set1_epi8('0'));
+    const std::uint32_t digits =
+        static_cast<std::uint32_t>(mask_of(bytes_in_range(w, '0', '9'), 0)) & field;
+    const std::uint32_t points =
+        static_cast<std::uint32_t>(mask_of(bytes_equal(w, '.'), 0)) & field;
+    const std::uint32_t minus =
+        static_cast<std::uint32_t>(mask_of(bytes_equal(w, '-'), 0)) & field;
+    // A shuffle moves bytes within a 128-bit half: the second lane of
+    // each half takes its bytes from 8 on.
+    constexpr std::uint64_t upper_lane = 0x0808080808080808ULL;
+    const auto control = [&](unsigned k) {
+        return static_cast<long long>(
+            digit_shuffles.control[(digits >> (8 * k)) & 0xffu] +
+            (k % 2 == 1 ? upper_lane : 0));
+    };
+    const __m256i digit_bytes = _mm256_shuffle_epi8(
+        values_of_digits,
+        _mm256_set_epi64x(control(3), control(2), control(1), control(0)));
+    // Pairs of digits as 16 bits, fours as 32 bits, then each lane's two
+    // fours as one 64-bit value.
+    const __m256i pairs = _mm256_maddubs_epi16(digit_bytes, _mm256_set1_epi16(0x010a));
+    const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));
+    const __m256i eights =
+        _mm256_add_epi64(_mm256_mul_epu32(fours, _mm256_set1_epi64x(10000)),
+                         _mm256_srli_epi64(fours, 32));
+    // The low 32 bits of each lane, as four integers.
+    const __m128i mantissas = _mm256_castsi256_si128(
+        _mm256_permutevar8x32_epi32(eights, _mm256_set_epi32(7, 7, 7, 7, 6, 4, 2, 0)));
+    const bool exact =
+        _mm_movemask_epi8(_mm_cmpgt_epi32(mantissas, _mm_set1_epi32(1 << 24))) == 0;
+    float powers[4];
+    std::uint32_t signs[4];
+    for (unsigned k = 0; k < 4; ++k) {
+        const unsigned point_bits = (points >> (8 * k)) & 0xffu;
+        const unsigned fraction =
+            choose(point_bits != 0,
+                   lengths[k] - 1 - bits::lowest_bit(point_bits | 0x100u), 0);
+        powers[k] = float_powers_of_ten[fraction];
+        signs[k] = ((minus >> (8 * k)) & 1u) << 31;
+    }
+    // Divided, then negated by flipping the sign bit: exact, as the
+    // multiplication by -1 is.
+    const __m128 quotients =
+        _mm_div_ps(_mm_cvtepi32_ps(mantissas), _mm_loadu_ps(powers));
+    _mm_storeu_ps(values, _mm_xor_ps(quotients,
+                                     _mm_castsi128_ps(_mm_loadu_si128(
+                                         reinterpret_cast<const __m128i*>(signs)))));
+    return exact;
+}
+
+FACETAB_INLINE bool GatheredDecimals::read_floats(const char* const (&at)[5],
+                                                  const unsigned (&lengths)[5],
+                                                  float (&values)[5]) noexcept
+{
+    const bool exact = read_four_decimals(at, lengths, values);
+    return decimal_value(read(at[4], lengths[4]), values[4]) && exact;
+}
 #endif
+
+// An integer field that passed the checks, of up to 16 characters.
+FACETAB_INLINE std::int32_t read_integer(const char* p, unsigned length) noexcept
+{
+    return length <= 8 ? short_int_of_digits(p, length) : int_of_digits(p, length);
+}
 
 // White space as words for field_length, with ones past the line.
 struct SpaceWords {
@@ -785,20 +918,16 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
     float floats[5] = {};
     if (all_numbers) {
         unsigned float_lengths[5];
+        const char* float_starts[5];
         for (unsigned k = 0; k < 5; ++k) {
-            float_lengths[k] = number_length(window + start(float_fields[k]));
+            float_starts[k] = window + start(float_fields[k]);
+            float_lengths[k] = number_length(float_starts[k]);
             ok &= float_lengths[k] <= 8;
         }
         if (!ok) {
             return FaceForm::none;
         }
-        for (unsigned k = 0; k < 5; ++k) {
-            const ShortDecimal number =
-                Decimals::read(window + start(float_fields[k]), float_lengths[k]);
-            ok &= number.mantissa <= (std::uint32_t{1} << 24);
-            floats[k] = exact_decimal_value(number.mantissa, number.fraction_digits,
-                                            number.negative);
-        }
+        ok &= Decimals::read_floats(float_starts, float_lengths, floats);
     }
     if (!ok) {
         return FaceForm::none;
@@ -813,16 +942,10 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
     face.surface = 0;
     face.value = 0;
     if (has_integers) {
-        const auto integer = [&](unsigned k) {
-            const char* const p = window + integer_starts[k];
-            return integer_lengths[k] <= 8
-                       ? short_int_of_digits(p, integer_lengths[k])
-                       : int_of_digits(p, integer_lengths[k]);
-        };
-        face.content = integer(0);
-        face.surface = integer(1);
+        face.content = read_integer(window + integer_starts[0], integer_lengths[0]);
+        face.surface = read_integer(window + integer_starts[1], integer_lengths[1]);
         if (all_numbers) {
-            face.value = integer(2);
+            face.value = read_integer(window + integer_starts[2], integer_lengths[2]);
         }
     }
     face.quote_free = classes.quote_free;

@@ -516,6 +516,21 @@ TEST(FastPaths, FaceLinesReadAsTheFieldByFieldReaderReadsThem)
     const std::string mid_texture(150, 'u');
     expect_face_agrees("( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) " + mid_texture +
                        " 1.5 -2 3 0.25 4 1 2 3");
+    // Each of the five floats in turn holds a sign, a point at either end,
+    // eight characters, or a mantissa at or past 2^24, where the others
+    // hold plain ones: the floats may be read side by side.
+    for (const char* value :
+         {"-0", "+.5", "-12.5", "1234567.", ".1234567", "-0.0625", "16777216",
+          "16777217", "1677721.7", "-1677721.6", "+99999.9", "7"}) {
+        for (unsigned position = 0; position < 5; ++position) {
+            std::string floats;
+            for (unsigned k = 0; k < 5; ++k) {
+                floats += k == position ? value : "1";
+                floats += ' ';
+            }
+            expect_face_agrees("( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) t " + floats + "1 2 3");
+        }
+    }
     // A first coordinate of 1 to 60 digits moves every later field, one
     // after another, across the byte where the second mask word begins.
     for (std::size_t digits = 1; digits <= 60; ++digits) {
