@@ -482,9 +482,9 @@ struct ListedStarts {
 // With BMI2 on x86-64 the start of a field is looked up only when the
 // reading asks for it: the field's bit is deposited among the first
 // bytes' bits (pdep), and its offset is that bit's. The short layouts ask
-// for about a dozen starts of a line's two dozen fields, at a few
-// instructions each, where listing them all costs about 160; the full
-// ones ask for nearly all and list them.
+// for about a dozen starts of a line's two dozen fields and the full ones
+// for sixteen, at a few instructions each, where listing them all costs
+// about 160.
 #if FACETAB_AVX2 && defined(__x86_64__)
 #define FACETAB_BMI2_BUILD 1
 // Bit `n` of `mask`'s set bits, counting from the lowest (pdep of bit n).
@@ -565,10 +565,8 @@ inline ShortDecimal read_short_decimal(const char* p, unsigned length) noexcept
             choose(has_point, length - point - 1, 0), p[0] == '-'};
 }
 
-// How a build reads the decimals of the full layouts: the digits closed up
-// over the point by shifts, as any build can.
-// The value of a decimal of `length` characters at `p` as read, and
-// whether it is exact (see exact_decimal_value).
+// A decimal's value from its parts, and whether it is sure to be exact
+// (see exact_decimal_value).
 FACETAB_INLINE bool decimal_value(const ShortDecimal& number, float& value) noexcept
 {
     value =
@@ -576,6 +574,8 @@ FACETAB_INLINE bool decimal_value(const ShortDecimal& number, float& value) noex
     return number.mantissa <= (std::uint32_t{1} << 24);
 }
 
+// How a build reads the floats of the full layouts: one after another,
+// the digits closed up over the point by shifts, as any build can.
 struct ShiftedDecimals {
     static FACETAB_INLINE ShortDecimal read(const char* p, unsigned length) noexcept
     {
@@ -596,39 +596,6 @@ struct ShiftedDecimals {
 };
 
 #if FACETAB_BMI2_BUILD
-// The bits of `bits` where `mask` has ones, gathered into the low bits in
-// order (pext), written as an instruction as deposit is.
-inline std::uint64_t gather(std::uint64_t bits, std::uint64_t mask) noexcept
-{
-    std::uint64_t result;
-    __asm__("pextq %2, %1, %0" : "=r"(result) : "r"(bits), "rm"(mask));
-    return result;
-}
-
-// The same as read_short_decimal, the digit bytes gathered by pext past
-// the sign and the point in one instruction.
-struct GatheredDecimals {
-    static FACETAB_INLINE ShortDecimal read(const char* p, unsigned length) noexcept
-    {
-        const std::uint64_t w = word::load(p);
-        const std::uint64_t field = low_bytes[length];
-        const unsigned sign = (p[0] == '-' || p[0] == '+') ? 1u : 0u;
-        // The high bits of the field's bytes that are no digits (the sign
-        // and the point), then those bytes whole: a high bit moved to the
-        // next byte's lowest, less that byte's lowest bit, fills the byte.
-        const std::uint64_t others = word::non_digits(w) & field;
-        const std::uint64_t other_bytes = (others << 1) - (others >> 7);
-        const std::uint64_t points = others & ~low_bytes[sign];
-        const bool has_point = points != 0;
-        const unsigned point = word::first_marked(points | std::uint64_t{1} << 63);
-        const unsigned count = length - sign - static_cast<unsigned>(has_point);
-        return {word::digits_value(gather(w, field & ~other_bytes), count),
-                choose(has_point, length - point - 1, 0), p[0] == '-'};
-    }
-    static bool read_floats(const char* const (&at)[5], const unsigned (&lengths)[5],
-                            float (&values)[5]) noexcept;
-};
-
 // For each mask of the digit bytes among eight (bit i for byte i), the
 // byte shuffle (pshufb) that moves those bytes, in order, to the top of
 // the eight and clears the bytes below them.
@@ -658,14 +625,15 @@ struct DigitShuffles {
 };
 constexpr DigitShuffles digit_shuffles;
 
-// Four decimals at once, each a field of one to eight characters that
-// passed the checks, as GatheredDecimals::read and decimal_value read
-// them one by one: the eight bytes of each in a 64-bit lane, their digit
-// bytes moved to the lane's top by one shuffle, then joined in pairs,
-// fours and eights by multiply-adds, converted and divided as four
+// The five floats of a face at once, each a field of one to eight
+// characters that passed the checks, as read_short_decimal and
+// decimal_value read them one by one: the eight bytes of four of them in
+// the 64-bit lanes of one register and of the fifth in another, their
+// digit bytes moved to the lane's top by one shuffle, then joined in
+// pairs, fours and eights by multiply-adds, converted and divided as
 // floats. Not inlined: the reader that calls it is built without AVX2.
 FACETAB_AVX2_TARGET __attribute__((noinline)) bool
-read_four_decimals(const char* const* at, const unsigned* lengths, float* values) noexcept
+read_five_decimals(const char* const* at, const unsigned* lengths, float* values) noexcept
 {
     const __m256i w = _mm256_set_epi64x(static_cast<long long>(word::load(at[3])),
                                         static_cast<long long>(word::load(at[2])),
@@ -703,7 +671,7 @@ read_four_decimals(const char* const* at, const unsigned* lengths, float* values
     // The low 32 bits of each lane, as four integers.
     const __m128i mantissas = _mm256_castsi256_si128(
         _mm256_permutevar8x32_epi32(eights, _mm256_set_epi32(7, 7, 7, 7, 6, 4, 2, 0)));
-    const bool exact =
+    bool exact =
         _mm_movemask_epi8(_mm_cmpgt_epi32(mantissas, _mm_set1_epi32(1 << 24))) == 0;
     float powers[4];
     std::uint32_t signs[4];
@@ -722,16 +690,42 @@ read_four_decimals(const char* const* at, const unsigned* lengths, float* values
     _mm_storeu_ps(values, _mm_xor_ps(quotients,
                                      _mm_castsi128_ps(_mm_loadu_si128(
                                          reinterpret_cast<const __m128i*>(signs)))));
+
+    // The fifth, the same way in the low lane of a 128-bit register.
+    const __m128i w4 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at[4]));
+    const unsigned field4 = (1u << lengths[4]) - 1;
+    const __m128i values_of_digits4 = _mm_sub_epi8(w4, _mm_set1_epi8('0'));
+    const unsigned digits4 =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+            _mm_min_epu8(values_of_digits4, _mm_set1_epi8(9)), values_of_digits4))) &
+        field4;
+    const unsigned points4 = static_cast<unsigned>(_mm_movemask_epi8(
+                                 _mm_cmpeq_epi8(w4, _mm_set1_epi8('.')))) &
+                             field4;
+    const __m128i digit_bytes4 = _mm_shuffle_epi8(
+        values_of_digits4,
+        _mm_cvtsi64_si128(static_cast<long long>(digit_shuffles.control[digits4])));
+    const __m128i fours4 =
+        _mm_madd_epi16(_mm_maddubs_epi16(digit_bytes4, _mm_set1_epi16(0x010a)),
+                       _mm_set1_epi32(0x00010064));
+    const auto mantissa4 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_add_epi64(
+        _mm_mul_epu32(fours4, _mm_set1_epi64x(10000)), _mm_srli_epi64(fours4, 32))));
+    const unsigned fraction4 =
+        choose(points4 != 0, lengths[4] - 1 - bits::lowest_bit(points4 | 0x100u), 0);
+    values[4] = exact_decimal_value(mantissa4, fraction4, at[4][0] == '-');
+    exact &= mantissa4 <= (std::uint32_t{1} << 24);
     return exact;
 }
 
-FACETAB_INLINE bool GatheredDecimals::read_floats(const char* const (&at)[5],
-                                                  const unsigned (&lengths)[5],
-                                                  float (&values)[5]) noexcept
-{
-    const bool exact = read_four_decimals(at, lengths, values);
-    return decimal_value(read(at[4], lengths[4]), values[4]) && exact;
-}
+// How the AVX2 build with BMI2 reads the full layouts' floats.
+struct VectorDecimals {
+    static FACETAB_INLINE bool read_floats(const char* const (&at)[5],
+                                           const unsigned (&lengths)[5],
+                                           float (&values)[5]) noexcept
+    {
+        return read_five_decimals(at, lengths, values);
+    }
+};
 #endif
 
 // An integer field that passed the checks, of up to 16 characters.
@@ -956,8 +950,6 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
 
 // What read_whole_line does once the window is classified, with masks of
 // kind M.
-// The full read asks for nearly every field's start, so it lists them all
-// whatever `Starts` the short read uses.
 template <typename M, typename Starts, typename Decimals>
 FACETAB_INLINE WholeLine read_classified_line(const char* window,
                                               const Classes& classes,
@@ -976,8 +968,8 @@ FACETAB_INLINE WholeLine read_classified_line(const char* window,
         length < whole_line_limit) {
         result.form =
             read == WholeLineRead::all_fields
-                ? read_classified<true, M, ListedStarts, Decimals>(window, classes,
-                                                                   length, face)
+                ? read_classified<true, M, Starts, Decimals>(window, classes, length,
+                                                             face)
                 : read_classified<false, M, Starts, Decimals>(window, classes,
                                                               length, face);
         result.face_read = result.form != FaceForm::none;
@@ -1032,7 +1024,7 @@ FACETAB_AVX2_TARGET WholeLine read_whole_line_bmi2(const char* window,
 {
     Classes classes;
     const unsigned length = classify_avx2(window, classes);
-    return read_classified_line<FastMask, SelectedStarts, GatheredDecimals>(
+    return read_classified_line<FastMask, SelectedStarts, VectorDecimals>(
         window, classes, length, read, face);
 }
 
