@@ -468,7 +468,7 @@ inline unsigned offsets_of(Bits bits, std::uint8_t* out) noexcept
 }
 
 // Where the fields of a line start, from the mask of their first bytes,
-// all found at once as offsets_of lists them: the way any build can.
+// all found at once as offsets_of lists them.
 struct ListedStarts {
     std::uint8_t offsets[whole_line_limit + 8];
     unsigned count;
@@ -478,53 +478,6 @@ struct ListedStarts {
         return offsets[field];
     }
 };
-
-// With BMI2 on x86-64 the start of a field is looked up only when the
-// reading asks for it: the field's bit is deposited among the first
-// bytes' bits (pdep), and its offset is that bit's. The short layouts ask
-// for about a dozen starts of a line's two dozen fields and the full ones
-// for sixteen, at a few instructions each, where listing them all costs
-// about 160.
-#if FACETAB_AVX2 && defined(__x86_64__)
-#define FACETAB_BMI2_BUILD 1
-// Bit `n` of `mask`'s set bits, counting from the lowest (pdep of bit n).
-// Written as an instruction rather than the intrinsic, because the
-// readers that use it are templates built without BMI2 in their target:
-// only the AVX2 build with BMI2, chosen at run time, runs this.
-inline std::uint64_t deposit(std::uint64_t bit, std::uint64_t mask) noexcept
-{
-    std::uint64_t result;
-    __asm__("pdepq %2, %1, %0" : "=r"(result) : "r"(bit), "rm"(mask));
-    return result;
-}
-
-struct SelectedStarts {
-    std::uint64_t low;
-    std::uint64_t high;
-    unsigned low_count;  // fields starting in the low word
-    unsigned count;
-    explicit SelectedStarts(Bits first) noexcept
-        : low(first.lo), high(first.hi),
-          low_count(static_cast<unsigned>(__builtin_popcountll(first.lo))),
-          count(low_count + static_cast<unsigned>(__builtin_popcountll(first.hi)))
-    {
-    }
-    // 127 for a field the line does not have (a line read here is
-    // shorter than that), so that it may be worked out before it is known
-    // to be needed.
-    FACETAB_INLINE unsigned operator()(unsigned field) const noexcept
-    {
-        if (field < low_count) {
-            return bits::lowest_bit(deposit(std::uint64_t{1} << field, low));
-        }
-        return 64 + bits::lowest_bit(
-                        deposit(std::uint64_t{1} << (field - low_count), high) |
-                        std::uint64_t{1} << 63);
-    }
-};
-#else
-#define FACETAB_BMI2_BUILD 0
-#endif
 
 // The low `n` bytes of a word, for n from 0 to 8.
 constexpr std::uint64_t low_bytes[] = {0,
@@ -595,7 +548,7 @@ struct ShiftedDecimals {
     }
 };
 
-#if FACETAB_BMI2_BUILD
+#if FACETAB_AVX2
 // For each mask of the digit bytes among eight (bit i for byte i), the
 // byte shuffle (pshufb) that moves those bytes, in order, to the top of
 // the eight and clears the bytes below them.
@@ -703,8 +656,8 @@ read_five_decimals(const char* const* at, const unsigned* lengths, float* values
                                  _mm_cmpeq_epi8(w4, _mm_set1_epi8('.')))) &
                              field4;
     const __m128i digit_bytes4 = _mm_shuffle_epi8(
-        values_of_digits4,
-        _mm_cvtsi64_si128(static_cast<long long>(digit_shuffles.control[digits4])));
+        values_of_digits4, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
+                               &digit_shuffles.control[digits4])));
     const __m128i fours4 =
         _mm_madd_epi16(_mm_maddubs_epi16(digit_bytes4, _mm_set1_epi16(0x010a)),
                        _mm_set1_epi32(0x00010064));
@@ -717,7 +670,7 @@ read_five_decimals(const char* const* at, const unsigned* lengths, float* values
     return exact;
 }
 
-// How the AVX2 build with BMI2 reads the full layouts' floats.
+// How the AVX2 build reads the full layouts' floats.
 struct VectorDecimals {
     static FACETAB_INLINE bool read_floats(const char* const (&at)[5],
                                            const unsigned (&lengths)[5],
@@ -783,35 +736,35 @@ inline unsigned number_length(const char* p) noexcept
 // fields go to `face`. Without `all_numbers` only the texture, content and
 // surface are read: the other numbers are checked, which is all the short
 // layouts need. FaceForm::none means "not decided here".
-template <bool all_numbers, bool valve, typename M, typename Starts, typename Decimals>
+template <bool all_numbers, bool valve, typename M, typename Decimals>
 FACETAB_INLINE FaceForm read_classified_form(const char* window,
                                              const Classes& classes, unsigned length,
-                                             const Starts& start,
+                                             const ListedStarts& start,
                                              FaceFields& face) noexcept;
 
-template <bool all_numbers, typename M, typename Starts, typename Decimals>
+template <bool all_numbers, typename M, typename Decimals>
 FACETAB_INLINE FaceForm read_classified(const char* window, const Classes& classes,
                                         unsigned length, FaceFields& face) noexcept
 {
     const Bits text = ~(classes.space | ~below(length));
-    const Starts start(text & ~to_next(text));
+    const ListedStarts start(text & ~to_next(text));
     if (start.count < standard_integers) {
         return FaceForm::none;
     }
     // The form: a '[' after the texture starts the Valve 220 axes. Each
     // form is read by a build of its own, its field numbers fixed.
     if (window[start(texture_field + 1)] == '[') {
-        return read_classified_form<all_numbers, true, M, Starts, Decimals>(
+        return read_classified_form<all_numbers, true, M, Decimals>(
             window, classes, length, start, face);
     }
-    return read_classified_form<all_numbers, false, M, Starts, Decimals>(
-        window, classes, length, start, face);
+    return read_classified_form<all_numbers, false, M, Decimals>(window, classes,
+                                                                 length, start, face);
 }
 
-template <bool all_numbers, bool valve, typename M, typename Starts, typename Decimals>
+template <bool all_numbers, bool valve, typename M, typename Decimals>
 FACETAB_INLINE FaceForm read_classified_form(const char* window,
                                              const Classes& classes, unsigned length,
-                                             const Starts& start,
+                                             const ListedStarts& start,
                                              FaceFields& face) noexcept
 {
     using Ops = MaskOps<M>;
@@ -839,8 +792,7 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
     // own, and so the brackets of the Valve form. Any other field among the
     // points and axes is a number (checked below), so no parenthesis or
     // bracket hides there.
-    // Each start is worked out once: the starts that are looked up as
-    // they are needed cost a few instructions each.
+    // The starts the checks use, each read once.
     const unsigned paren_starts[6] = {start(0), start(4),  start(5),
                                       start(9), start(10), start(14)};
     M parens = bit(paren_starts[0]);
@@ -950,7 +902,7 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
 
 // What read_whole_line does once the window is classified, with masks of
 // kind M.
-template <typename M, typename Starts, typename Decimals>
+template <typename M, typename Decimals>
 FACETAB_INLINE WholeLine read_classified_line(const char* window,
                                               const Classes& classes,
                                               unsigned length, WholeLineRead read,
@@ -968,10 +920,8 @@ FACETAB_INLINE WholeLine read_classified_line(const char* window,
         length < whole_line_limit) {
         result.form =
             read == WholeLineRead::all_fields
-                ? read_classified<true, M, Starts, Decimals>(window, classes, length,
-                                                             face)
-                : read_classified<false, M, Starts, Decimals>(window, classes,
-                                                              length, face);
+                ? read_classified<true, M, Decimals>(window, classes, length, face)
+                : read_classified<false, M, Decimals>(window, classes, length, face);
         result.face_read = result.form != FaceForm::none;
     }
     return result;
@@ -990,8 +940,8 @@ WholeLine read_whole_line_scalar(const char* window, WholeLineRead read,
 {
     Classes classes;
     const unsigned length = classify_scalar(window, classes);
-    return read_classified_line<Bits, ListedStarts, ShiftedDecimals>(
-        window, classes, length, read, face);
+    return read_classified_line<Bits, ShiftedDecimals>(window, classes, length, read,
+                                                       face);
 }
 
 #if FACETAB_SSE2
@@ -1000,8 +950,8 @@ WholeLine read_whole_line_sse2(const char* window, WholeLineRead read,
 {
     Classes classes;
     const unsigned length = classify_sse2(window, classes);
-    return read_classified_line<FastMask, ListedStarts, ShiftedDecimals>(
-        window, classes, length, read, face);
+    return read_classified_line<FastMask, ShiftedDecimals>(window, classes, length,
+                                                           read, face);
 }
 #endif
 
@@ -1012,40 +962,17 @@ FACETAB_AVX2_TARGET WholeLine read_whole_line_avx2(const char* window,
 {
     Classes classes;
     const unsigned length = classify_avx2(window, classes);
-    return read_classified_line<FastMask, ListedStarts, ShiftedDecimals>(
-        window, classes, length, read, face);
+    return read_classified_line<FastMask, VectorDecimals>(window, classes, length,
+                                                          read, face);
 }
 #endif
 
-#if FACETAB_BMI2_BUILD
-FACETAB_AVX2_TARGET WholeLine read_whole_line_bmi2(const char* window,
-                                                   WholeLineRead read,
-                                                   FaceFields& face) noexcept
-{
-    Classes classes;
-    const unsigned length = classify_avx2(window, classes);
-    return read_classified_line<FastMask, SelectedStarts, VectorDecimals>(
-        window, classes, length, read, face);
-}
-
-// AMD's processors before Zen 3 run pdep and pext in microcode, some
-// hundred cycles; every other processor with BMI2 runs them in three.
-bool has_fast_pdep() noexcept
-{
-    return !__builtin_cpu_is("znver1") && !__builtin_cpu_is("znver2");
-}
-#endif
 
 // The fastest build, chosen once.
 WholeLineReader fastest_build() noexcept
 {
 #if FACETAB_AVX2
     if (has_avx2()) {
-#if FACETAB_BMI2_BUILD
-        if (has_fast_pdep()) {
-            return read_whole_line_bmi2;
-        }
-#endif
         return read_whole_line_avx2;
     }
 #endif
@@ -1068,9 +995,6 @@ std::size_t whole_line_builds(WholeLineBuild (&builds)[whole_line_build_limit]) 
 #if FACETAB_AVX2
     if (has_avx2()) {
         builds[count++] = {"avx2", read_whole_line_avx2};
-#if FACETAB_BMI2_BUILD
-        builds[count++] = {"avx2 bmi2", read_whole_line_bmi2};
-#endif
     }
 #endif
     return count;
@@ -1099,9 +1023,8 @@ FaceForm parse_whole_line(std::string_view line, FaceFields& face) noexcept
     Classes classes;
     classify(window, classes);
     FaceFields read;
-    const FaceForm form =
-        read_classified<true, FastMask, ListedStarts, ShiftedDecimals>(
-            window, classes, static_cast<unsigned>(size), read);
+    const FaceForm form = read_classified<true, FastMask, ShiftedDecimals>(
+        window, classes, static_cast<unsigned>(size), read);
     if (form == FaceForm::none) {
         return form;
     }
