@@ -117,7 +117,7 @@ void check_fast_readers(std::string_view line)
     std::string block(line);
     block += '\n';
     block.resize(line.size() + facetab::whole_line_window, '"');
-    facetab::WholeLineBuild builds[3];
+    facetab::WholeLineBuild builds[facetab::whole_line_build_limit];
     const std::size_t build_count = facetab::whole_line_builds(builds);
     for (std::size_t b = 0; b < build_count; ++b) {
         for (const auto read : {facetab::WholeLineRead::short_fields,

@@ -66,13 +66,14 @@ inline std::uint64_t space_or_control(std::uint64_t w) noexcept
 // Value of the `count` (1 to 8) decimal digits in the lowest bytes of `w`.
 inline std::uint32_t digits_value(std::uint64_t w, unsigned count) noexcept
 {
-    // Digit bytes minus '0' borrow nothing; what lies above them does not
-    // matter once shifted out. The shift puts zero digits in front.
-    std::uint64_t v = (w - 0x30 * ones) << (8 * (8 - count));
-    v = (v * 10) + (v >> 8);
-    v = (((v & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
-         (((v >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
-        32;
+    // The shift puts zero bytes in front, which read as zero digits as the
+    // digits do: only their low four bits count. Then pairs of digits,
+    // pairs of pairs and the two halves are joined by one multiplication
+    // each, the lower byte (the earlier digit) weighted up.
+    std::uint64_t v = w << (8 * (8 - count));
+    v = ((v & 0x0F0F0F0F0F0F0F0FULL) * (10 * 256 + 1)) >> 8;
+    v = ((v & 0x00FF00FF00FF00FFULL) * (100 * 65536 + 1)) >> 16;
+    v = ((v & 0x0000FFFF0000FFFFULL) * (10000ULL * (1ULL << 32) + 1)) >> 32;
     return static_cast<std::uint32_t>(v);
 }
 

@@ -467,6 +467,18 @@ inline unsigned offsets_of(Bits bits, std::uint8_t* out) noexcept
     return append(bits.hi, 64, append(bits.lo, 0, 0));
 }
 
+// Where the fields of a line start, from the mask of their first bytes,
+// all found at once as offsets_of lists them.
+struct ListedStarts {
+    std::uint8_t offsets[whole_line_limit + 8];
+    unsigned count;
+    explicit ListedStarts(Bits first) noexcept : count(offsets_of(first, offsets)) {}
+    FACETAB_INLINE unsigned operator()(unsigned field) const noexcept
+    {
+        return offsets[field];
+    }
+};
+
 // The low `n` bytes of a word, for n from 0 to 8.
 constexpr std::uint64_t low_bytes[] = {0,
                                        0xff,
@@ -504,6 +516,175 @@ inline ShortDecimal read_short_decimal(const char* p, unsigned length) noexcept
     const unsigned count = length - sign - static_cast<unsigned>(has_point);
     return {word::digits_value(digits, count),
             choose(has_point, length - point - 1, 0), p[0] == '-'};
+}
+
+// A decimal's value from its parts, and whether it is sure to be exact
+// (see exact_decimal_value).
+FACETAB_INLINE bool decimal_value(const ShortDecimal& number, float& value) noexcept
+{
+    value =
+        exact_decimal_value(number.mantissa, number.fraction_digits, number.negative);
+    return number.mantissa <= (std::uint32_t{1} << 24);
+}
+
+// How a build reads the floats of the full layouts: one after another,
+// the digits closed up over the point by shifts, as any build can.
+struct ShiftedDecimals {
+    static FACETAB_INLINE ShortDecimal read(const char* p, unsigned length) noexcept
+    {
+        return read_short_decimal(p, length);
+    }
+    // The five floats of a line, each one to eight characters long; false
+    // when one is not sure to be exact.
+    static FACETAB_INLINE bool read_floats(const char* const (&at)[5],
+                                           const unsigned (&lengths)[5],
+                                           float (&values)[5]) noexcept
+    {
+        bool exact = true;
+        for (unsigned k = 0; k < 5; ++k) {
+            exact &= decimal_value(read(at[k], lengths[k]), values[k]);
+        }
+        return exact;
+    }
+};
+
+#if FACETAB_AVX2
+// For each mask of the digit bytes among eight (bit i for byte i), the
+// byte shuffle (pshufb) that moves those bytes, in order, to the top of
+// the eight and clears the bytes below them.
+struct DigitShuffles {
+    std::uint64_t control[256] = {};
+    constexpr DigitShuffles() noexcept
+    {
+        for (unsigned mask = 0; mask < 256; ++mask) {
+            unsigned count = 0;
+            for (unsigned i = 0; i < 8; ++i) {
+                count += (mask >> i) & 1u;
+            }
+            std::uint64_t control_word = 0;
+            unsigned to = 8 - count;
+            for (unsigned to_clear = 0; to_clear < to; ++to_clear) {
+                control_word |= std::uint64_t{0x80} << (8 * to_clear);
+            }
+            for (unsigned i = 0; i < 8; ++i) {
+                if ((mask >> i) & 1u) {
+                    control_word |= std::uint64_t{i} << (8 * to);
+                    ++to;
+                }
+            }
+            control[mask] = control_word;
+        }
+    }
+};
+constexpr DigitShuffles digit_shuffles;
+
+// The five floats of a face at once, each a field of one to eight
+// characters that passed the checks, as read_short_decimal and
+// decimal_value read them one by one: the eight bytes of four of them in
+// the 64-bit lanes of one register and of the fifth in another, their
+// digit bytes moved to the lane's top by one shuffle, then joined in
+// pairs, fours and eights by multiply-adds, converted and divided as
+// floats. Not inlined: the reader that calls it is built without AVX2.
+FACETAB_AVX2_TARGET __attribute__((noinline)) bool
+read_five_decimals(const char* const* at, const unsigned* lengths, float* values) noexcept
+{
+    const __m256i w = _mm256_set_epi64x(static_cast<long long>(word::load(at[3])),
+                                        static_cast<long long>(word::load(at[2])),
+                                        static_cast<long long>(word::load(at[1])),
+                                        static_cast<long long>(word::load(at[0])));
+    std::uint32_t field = 0;
+    for (unsigned k = 0; k < 4; ++k) {
+        field |= ((1u << lengths[k]) - 1) << (8 * k);
+    }
+    const __m256i values_of_digits = _mm256_sub_epi8(w, _mm256_set1_epi8('0'));
+    const std::uint32_t digits =
+        static_cast<std::uint32_t>(mask_of(bytes_in_range(w, '0', '9'), 0)) & field;
+    const std::uint32_t points =
+        static_cast<std::uint32_t>(mask_of(bytes_equal(w, '.'), 0)) & field;
+    const std::uint32_t minus =
+        static_cast<std::uint32_t>(mask_of(bytes_equal(w, '-'), 0)) & field;
+    // A shuffle moves bytes within a 128-bit half: the second lane of
+    // each half takes its bytes from 8 on.
+    constexpr std::uint64_t upper_lane = 0x0808080808080808ULL;
+    const auto control = [&](unsigned k) {
+        return static_cast<long long>(
+            digit_shuffles.control[(digits >> (8 * k)) & 0xffu] +
+            (k % 2 == 1 ? upper_lane : 0));
+    };
+    const __m256i digit_bytes = _mm256_shuffle_epi8(
+        values_of_digits,
+        _mm256_set_epi64x(control(3), control(2), control(1), control(0)));
+    // Pairs of digits as 16 bits, fours as 32 bits, then each lane's two
+    // fours as one 64-bit value.
+    const __m256i pairs = _mm256_maddubs_epi16(digit_bytes, _mm256_set1_epi16(0x010a));
+    const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));
+    const __m256i eights =
+        _mm256_add_epi64(_mm256_mul_epu32(fours, _mm256_set1_epi64x(10000)),
+                         _mm256_srli_epi64(fours, 32));
+    // The low 32 bits of each lane, as four integers.
+    const __m128i mantissas = _mm256_castsi256_si128(
+        _mm256_permutevar8x32_epi32(eights, _mm256_set_epi32(7, 7, 7, 7, 6, 4, 2, 0)));
+    bool exact =
+        _mm_movemask_epi8(_mm_cmpgt_epi32(mantissas, _mm_set1_epi32(1 << 24))) == 0;
+    float powers[4];
+    std::uint32_t signs[4];
+    for (unsigned k = 0; k < 4; ++k) {
+        const unsigned point_bits = (points >> (8 * k)) & 0xffu;
+        const unsigned fraction =
+            choose(point_bits != 0,
+                   lengths[k] - 1 - bits::lowest_bit(point_bits | 0x100u), 0);
+        powers[k] = float_powers_of_ten[fraction];
+        signs[k] = ((minus >> (8 * k)) & 1u) << 31;
+    }
+    // Divided, then negated by flipping the sign bit: exact, as the
+    // multiplication by -1 is.
+    const __m128 quotients =
+        _mm_div_ps(_mm_cvtepi32_ps(mantissas), _mm_loadu_ps(powers));
+    _mm_storeu_ps(values, _mm_xor_ps(quotients,
+                                     _mm_castsi128_ps(_mm_loadu_si128(
+                                         reinterpret_cast<const __m128i*>(signs)))));
+
+    // The fifth, the same way in the low lane of a 128-bit register.
+    const __m128i w4 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at[4]));
+    const unsigned field4 = (1u << lengths[4]) - 1;
+    const __m128i values_of_digits4 = _mm_sub_epi8(w4, _mm_set1_epi8('0'));
+    const unsigned digits4 =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+            _mm_min_epu8(values_of_digits4, _mm_set1_epi8(9)), values_of_digits4))) &
+        field4;
+    const unsigned points4 = static_cast<unsigned>(_mm_movemask_epi8(
+                                 _mm_cmpeq_epi8(w4, _mm_set1_epi8('.')))) &
+                             field4;
+    const __m128i digit_bytes4 = _mm_shuffle_epi8(
+        values_of_digits4, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
+                               &digit_shuffles.control[digits4])));
+    const __m128i fours4 =
+        _mm_madd_epi16(_mm_maddubs_epi16(digit_bytes4, _mm_set1_epi16(0x010a)),
+                       _mm_set1_epi32(0x00010064));
+    const auto mantissa4 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_add_epi64(
+        _mm_mul_epu32(fours4, _mm_set1_epi64x(10000)), _mm_srli_epi64(fours4, 32))));
+    const unsigned fraction4 =
+        choose(points4 != 0, lengths[4] - 1 - bits::lowest_bit(points4 | 0x100u), 0);
+    values[4] = exact_decimal_value(mantissa4, fraction4, at[4][0] == '-');
+    exact &= mantissa4 <= (std::uint32_t{1} << 24);
+    return exact;
+}
+
+// How the AVX2 build reads the full layouts' floats.
+struct VectorDecimals {
+    static FACETAB_INLINE bool read_floats(const char* const (&at)[5],
+                                           const unsigned (&lengths)[5],
+                                           float (&values)[5]) noexcept
+    {
+        return read_five_decimals(at, lengths, values);
+    }
+};
+#endif
+
+// An integer field that passed the checks, of up to 16 characters.
+FACETAB_INLINE std::int32_t read_integer(const char* p, unsigned length) noexcept
+{
+    return length <= 8 ? short_int_of_digits(p, length) : int_of_digits(p, length);
 }
 
 // White space as words for field_length, with ones past the line.
@@ -555,39 +736,36 @@ inline unsigned number_length(const char* p) noexcept
 // fields go to `face`. Without `all_numbers` only the texture, content and
 // surface are read: the other numbers are checked, which is all the short
 // layouts need. FaceForm::none means "not decided here".
-template <bool all_numbers, bool valve, typename M>
+template <bool all_numbers, bool valve, typename M, typename Decimals>
 FACETAB_INLINE FaceForm read_classified_form(const char* window,
                                              const Classes& classes, unsigned length,
-                                             const std::uint8_t* starts,
-                                             unsigned fields,
+                                             const ListedStarts& start,
                                              FaceFields& face) noexcept;
 
-template <bool all_numbers, typename M>
+template <bool all_numbers, typename M, typename Decimals>
 FACETAB_INLINE FaceForm read_classified(const char* window, const Classes& classes,
                                         unsigned length, FaceFields& face) noexcept
 {
     const Bits text = ~(classes.space | ~below(length));
-    const Bits first = text & ~to_next(text);
-    std::uint8_t starts[whole_line_limit + 8];
-    const unsigned fields = offsets_of(first, starts);
-    if (fields < standard_integers) {
+    const ListedStarts start(text & ~to_next(text));
+    if (start.count < standard_integers) {
         return FaceForm::none;
     }
     // The form: a '[' after the texture starts the Valve 220 axes. Each
     // form is read by a build of its own, its field numbers fixed.
-    if (window[starts[texture_field + 1]] == '[') {
-        return read_classified_form<all_numbers, true, M>(window, classes, length,
-                                                          starts, fields, face);
+    if (window[start(texture_field + 1)] == '[') {
+        return read_classified_form<all_numbers, true, M, Decimals>(
+            window, classes, length, start, face);
     }
-    return read_classified_form<all_numbers, false, M>(window, classes, length,
-                                                       starts, fields, face);
+    return read_classified_form<all_numbers, false, M, Decimals>(window, classes,
+                                                                 length, start, face);
 }
 
-template <bool all_numbers, bool valve, typename M>
+template <bool all_numbers, bool valve, typename M, typename Decimals>
 FACETAB_INLINE FaceForm read_classified_form(const char* window,
                                              const Classes& classes, unsigned length,
-                                             const std::uint8_t* starts,
-                                             unsigned fields, FaceFields& face) noexcept
+                                             const ListedStarts& start,
+                                             FaceFields& face) noexcept
 {
     using Ops = MaskOps<M>;
     const auto below = [](unsigned count) { return Ops::below_mask(count); };
@@ -601,8 +779,7 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
     const M first = and_not(text, to_next(text));
     const M last = and_not(text, to_previous(text));
     const SpaceWords space_words(Ops::words(space));
-
-    const auto start = [&](unsigned field) { return starts[field]; };
+    const unsigned fields = start.count;
     // The integers are there, and then anything may follow them, or they
     // are not, and then nothing follows the last float.
     constexpr unsigned integers = valve ? valve_integers : standard_integers;
@@ -615,16 +792,24 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
     // own, and so the brackets of the Valve form. Any other field among the
     // points and axes is a number (checked below), so no parenthesis or
     // bracket hides there.
-    const M parens = bit(start(0)) | bit(start(4)) | bit(start(5)) | bit(start(9)) |
-                     bit(start(10)) | bit(start(14));
-    bool ok = window[start(0)] == '(' && window[start(4)] == ')' &&
-              window[start(5)] == '(' && window[start(9)] == ')' &&
-              window[start(10)] == '(' && window[start(14)] == ')';
+    // The starts the checks use, each read once.
+    const unsigned paren_starts[6] = {start(0), start(4),  start(5),
+                                      start(9), start(10), start(14)};
+    M parens = bit(paren_starts[0]);
+    bool ok = window[paren_starts[0]] == '(';
+    for (unsigned k = 1; k < 6; ++k) {
+        parens = parens | bit(paren_starts[k]);
+        ok &= window[paren_starts[k]] == (k % 2 == 0 ? '(' : ')');
+    }
+    const unsigned after_texture = start(texture_field + 1);
     M brackets = Ops::of(Bits{});
     if constexpr (valve) {
-        brackets = bit(start(16)) | bit(start(21)) | bit(start(22)) | bit(start(27));
-        ok &= window[start(21)] == ']' && window[start(22)] == '[' &&
-              window[start(27)] == ']';
+        const unsigned bracket_starts[3] = {start(21), start(22), start(27)};
+        brackets = bit(after_texture) | bit(bracket_starts[0]) |
+                   bit(bracket_starts[1]) | bit(bracket_starts[2]);
+        ok &= window[bracket_starts[0]] == ']';
+        ok &= window[bracket_starts[1]] == '[';
+        ok &= window[bracket_starts[2]] == ']';
     }
     // Every check gathers the bytes it finds wrong; none may be left.
     M wrong = and_not(parens | brackets, last);
@@ -633,12 +818,16 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
     // fields after the texture, up to the field after the integers or the
     // end.
     const unsigned texture = start(texture_field);
+    // The integers' starts, of no use where the line has no integers.
+    unsigned integer_starts[3] = {start(integers), start(integers + 1), 0};
+    if constexpr (all_numbers) {
+        integer_starts[2] = start(integers + 2);
+    }
     const unsigned numbers_end =
         choose(fields > integers + 3, start(integers + 3), length);
     const M numbers =
         and_not(below(texture), parens) |
-        and_not(and_not(below(numbers_end), below(start(texture_field + 1))),
-                brackets);
+        and_not(and_not(below(numbers_end), below(after_texture)), brackets);
     // Only digits, points and signs, and a sign only in front.
     wrong = wrong | and_not(text & numbers, digit | dot | sign);
     wrong = wrong | and_not(sign & numbers, first);
@@ -654,7 +843,7 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
     wrong = wrong | and_not(first & numbers, near_digit);
     // The three integers have no point.
     wrong = wrong | and_not(dot & numbers,
-                            below(choose(has_integers, start(integers), length)));
+                            below(choose(has_integers, integer_starts[0], length)));
     ok &= none(wrong);
 
     // Integers of up to 16 characters are read here, saturating; longer
@@ -663,7 +852,7 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
     if (has_integers) {
         // The value only where the row shows it.
         for (unsigned k = 0; k < (all_numbers ? 3u : 2u); ++k) {
-            const unsigned at = start(integers + k);
+            const unsigned at = integer_starts[k];
             unsigned integer_length = number_length(window + at);
             if (integer_length > 8) {
                 integer_length = field_length(space_words, at);
@@ -675,20 +864,16 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
     float floats[5] = {};
     if (all_numbers) {
         unsigned float_lengths[5];
+        const char* float_starts[5];
         for (unsigned k = 0; k < 5; ++k) {
-            float_lengths[k] = number_length(window + start(float_fields[k]));
+            float_starts[k] = window + start(float_fields[k]);
+            float_lengths[k] = number_length(float_starts[k]);
             ok &= float_lengths[k] <= 8;
         }
         if (!ok) {
             return FaceForm::none;
         }
-        for (unsigned k = 0; k < 5; ++k) {
-            const ShortDecimal number =
-                read_short_decimal(window + start(float_fields[k]), float_lengths[k]);
-            ok &= number.mantissa <= (std::uint32_t{1} << 24);
-            floats[k] = exact_decimal_value(number.mantissa, number.fraction_digits,
-                                            number.negative);
-        }
+        ok &= Decimals::read_floats(float_starts, float_lengths, floats);
     }
     if (!ok) {
         return FaceForm::none;
@@ -704,16 +889,10 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
     face.value = 0;
     face.integers_left_out = !has_integers;
     if (has_integers) {
-        const auto integer = [&](unsigned k) {
-            const char* const p = window + start(integers + k);
-            return integer_lengths[k] <= 8
-                       ? short_int_of_digits(p, integer_lengths[k])
-                       : int_of_digits(p, integer_lengths[k]);
-        };
-        face.content = integer(0);
-        face.surface = integer(1);
+        face.content = read_integer(window + integer_starts[0], integer_lengths[0]);
+        face.surface = read_integer(window + integer_starts[1], integer_lengths[1]);
         if (all_numbers) {
-            face.value = integer(2);
+            face.value = read_integer(window + integer_starts[2], integer_lengths[2]);
         }
     }
     face.quote_free = classes.quote_free;
@@ -724,7 +903,7 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
 
 // What read_whole_line does once the window is classified, with masks of
 // kind M.
-template <typename M>
+template <typename M, typename Decimals>
 FACETAB_INLINE WholeLine read_classified_line(const char* window,
                                               const Classes& classes,
                                               unsigned length, WholeLineRead read,
@@ -740,9 +919,10 @@ FACETAB_INLINE WholeLine read_classified_line(const char* window,
                          window[result.text_start] == '(';
     if (read != WholeLineRead::length_only && result.starts_face &&
         length < whole_line_limit) {
-        result.form = read == WholeLineRead::all_fields
-                          ? read_classified<true, M>(window, classes, length, face)
-                          : read_classified<false, M>(window, classes, length, face);
+        result.form =
+            read == WholeLineRead::all_fields
+                ? read_classified<true, M, Decimals>(window, classes, length, face)
+                : read_classified<false, M, Decimals>(window, classes, length, face);
         result.face_read = result.form != FaceForm::none;
     }
     return result;
@@ -761,7 +941,8 @@ WholeLine read_whole_line_scalar(const char* window, WholeLineRead read,
 {
     Classes classes;
     const unsigned length = classify_scalar(window, classes);
-    return read_classified_line<Bits>(window, classes, length, read, face);
+    return read_classified_line<Bits, ShiftedDecimals>(window, classes, length, read,
+                                                       face);
 }
 
 #if FACETAB_SSE2
@@ -770,7 +951,8 @@ WholeLine read_whole_line_sse2(const char* window, WholeLineRead read,
 {
     Classes classes;
     const unsigned length = classify_sse2(window, classes);
-    return read_classified_line<FastMask>(window, classes, length, read, face);
+    return read_classified_line<FastMask, ShiftedDecimals>(window, classes, length,
+                                                           read, face);
 }
 #endif
 
@@ -781,9 +963,11 @@ FACETAB_AVX2_TARGET WholeLine read_whole_line_avx2(const char* window,
 {
     Classes classes;
     const unsigned length = classify_avx2(window, classes);
-    return read_classified_line<FastMask>(window, classes, length, read, face);
+    return read_classified_line<FastMask, VectorDecimals>(window, classes, length,
+                                                          read, face);
 }
 #endif
+
 
 // The fastest build, chosen once.
 WholeLineReader fastest_build() noexcept
@@ -802,7 +986,7 @@ WholeLineReader fastest_build() noexcept
 
 }  // namespace
 
-std::size_t whole_line_builds(WholeLineBuild (&builds)[3]) noexcept
+std::size_t whole_line_builds(WholeLineBuild (&builds)[whole_line_build_limit]) noexcept
 {
     std::size_t count = 0;
     builds[count++] = {"scalar", read_whole_line_scalar};
@@ -840,7 +1024,7 @@ FaceForm parse_whole_line(std::string_view line, FaceFields& face) noexcept
     Classes classes;
     classify(window, classes);
     FaceFields read;
-    const FaceForm form = read_classified<true, FastMask>(
+    const FaceForm form = read_classified<true, FastMask, ShiftedDecimals>(
         window, classes, static_cast<unsigned>(size), read);
     if (form == FaceForm::none) {
         return form;

@@ -357,7 +357,7 @@ void expect_in_place_agrees(const std::string& line, FaceForm expected_form,
     if (line.find('\n') != std::string::npos) {
         return;  // lines in a map hold no line feed
     }
-    facetab::WholeLineBuild builds[3];
+    facetab::WholeLineBuild builds[facetab::whole_line_build_limit];
     const std::size_t build_count = facetab::whole_line_builds(builds);
     std::string block = line + "\n( 1 2 3 ) \"x,y\" 9.5 -7 .\n";
     block.resize(line.size() + facetab::whole_line_window, '5');
@@ -365,6 +365,10 @@ void expect_in_place_agrees(const std::string& line, FaceForm expected_form,
         std::min(line.find_first_not_of(" \t\v\f\r"), line.size()));
     for (std::size_t b = 0; b < build_count; ++b) {
         const facetab::WholeLineBuild& build = builds[b];
+        // A build may read the short fields another way than all of them,
+        // but every line it reads whole it reads for the short fields too
+        // (the full read declines more: numbers it cannot convert exactly).
+        bool read_short = false;
         for (const auto read : {facetab::WholeLineRead::length_only,
                                 facetab::WholeLineRead::short_fields,
                                 facetab::WholeLineRead::all_fields}) {
@@ -372,6 +376,12 @@ void expect_in_place_agrees(const std::string& line, FaceForm expected_form,
                          std::to_string(static_cast<int>(read)));
             facetab::FaceFields face;
             const facetab::WholeLine found = build.read(block.data(), read, face);
+            if (read == facetab::WholeLineRead::short_fields) {
+                read_short = found.face_read;
+            } else if (read == facetab::WholeLineRead::all_fields) {
+                EXPECT_TRUE(read_short || !found.face_read)
+                    << "read for all fields and not for the short ones: " << line;
+            }
             if (line.size() >= facetab::whole_line_limit) {
                 EXPECT_EQ(facetab::whole_line_limit, found.length) << line;
                 EXPECT_FALSE(found.face_read) << line;
@@ -513,6 +523,27 @@ TEST(FastPaths, FaceLinesReadAsTheFieldByFieldReaderReadsThem)
     const std::string mid_texture(150, 'u');
     expect_face_agrees("( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) " + mid_texture +
                        " 1.5 -2 3 0.25 4 1 2 3");
+    // Each of the five floats in turn holds a sign, a point at either end,
+    // eight characters, or a mantissa at or past 2^24, where the others
+    // hold plain ones: the floats may be read side by side.
+    for (const char* value :
+         {"-0", "+.5", "-12.5", "1234567.", ".1234567", "-0.0625", "16777216",
+          "16777217", "1677721.7", "-1677721.6", "+99999.9", "7"}) {
+        for (unsigned position = 0; position < 5; ++position) {
+            std::string floats;
+            for (unsigned k = 0; k < 5; ++k) {
+                floats += k == position ? value : "1";
+                floats += ' ';
+            }
+            expect_face_agrees("( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) t " + floats + "1 2 3");
+        }
+    }
+    // A first coordinate of 1 to 60 digits moves every later field, one
+    // after another, across the byte where the second mask word begins.
+    for (std::size_t digits = 1; digits <= 60; ++digits) {
+        expect_face_agrees("( " + std::string(digits, '7') +
+                           " 0 0 ) ( 0 0 0 ) ( 0 0 0 ) t -1.5 2 3 0.25 4 5 6 7");
+    }
     // Textures of 63 to 66 and of 80 characters: fields as long as a mask
     // word and longer, on lines the whole-line reader takes.
     for (const std::size_t texture : {63u, 64u, 65u, 66u, 80u}) {
