@@ -11,6 +11,14 @@
 #include "scan_rules.hpp"
 #include "whole_line_reader.hpp"
 
+#if defined(__GNUC__) || defined(__clang__)
+#define FACETAB_NOINLINE __attribute__((noinline))
+#elif defined(_MSC_VER)
+#define FACETAB_NOINLINE __declspec(noinline)
+#else
+#define FACETAB_NOINLINE
+#endif
+
 namespace facetab {
 
 namespace {
@@ -338,9 +346,12 @@ inline void add_row_as_read(const FaceFields& face, std::int32_t brush,
 // textures are looked up: the texture's defaults take the integers' place,
 // or, when it is not found or there is nowhere to look, the flag cells are
 // empty; a texture not found is noted as such.
-void add_row_with_texture(const FaceFields& face, std::int32_t brush,
-                          BrushContext& context, ScanOutput& out,
-                          const ConvertOptions& options, std::string_view newline)
+// Kept out of line, so that add_row stays small enough to be inlined into
+// the scanner's loop for the rows that need no texture.
+FACETAB_NOINLINE void add_row_with_texture(const FaceFields& face, std::int32_t brush,
+                                           BrushContext& context, ScanOutput& out,
+                                           const ConvertOptions& options,
+                                           std::string_view newline)
 {
     FaceFields filled = face;
     TextureDefaults defaults;
