@@ -164,13 +164,21 @@ std::string random_comment(Random& random)
     return comments[random.below(sizeof comments / sizeof comments[0])];
 }
 
-std::string random_other_form_face_line(Random& random)
+namespace {
+
+// What stands between a face line's fields: mostly one blank, now and then
+// none, two or a tab.
+std::string random_separator(Random& random)
 {
     const char* const separators[] = {" ", " ", " ", "", "  ", "\t"};
-    const auto separator = [&]() {
-        return std::string(
-            separators[random.below(sizeof separators / sizeof separators[0])]);
-    };
+    return separators[random.below(sizeof separators / sizeof separators[0])];
+}
+
+}  // namespace
+
+std::string random_other_form_face_line(Random& random)
+{
+    const auto separator = [&]() { return random_separator(random); };
     const auto number = [&]() {
         if (random.below(5) != 0) {
             std::string text = random.below(3) == 0 ? "-" : "";
@@ -225,11 +233,7 @@ std::string random_other_form_face_line(Random& random)
 
 std::string random_primitive_face_line(Random& random)
 {
-    const char* const separators[] = {" ", " ", " ", "", "  ", "\t"};
-    const auto separator = [&]() {
-        return std::string(
-            separators[random.below(sizeof separators / sizeof separators[0])]);
-    };
+    const auto separator = [&]() { return random_separator(random); };
     const auto number = [&]() {
         if (random.below(6) != 0) {
             std::string text = random.below(3) == 0 ? "-" : "";
