@@ -128,6 +128,19 @@ char* write_hex(char* out, std::int32_t flags) noexcept;
 inline constexpr std::size_t stretch_bound = 48;
 
 // A stretch as "%.6f" prints the float widened to double; NaN unsigned.
+// Whole numbers of 64ths below 2^18 (1, 0.5, 2, 0.25: nearly every
+// stretch of every map) are written from a table; the rest go to
+// write_stretch_exact, which writes any float.
 char* write_stretch(char* out, float stretch) noexcept;
+char* write_stretch_exact(char* out, float stretch) noexcept;
+
+// A shift or rotation: the float truncated toward zero to 32 bits, or
+// INT32_MIN for infinities, NaN and truncations beyond the range.
+std::int32_t truncate_to_int32(float value) noexcept;
+
+// The same as "%d" prints it; needs int_bound characters of room. Values
+// from -1 to 100 (both excluded), nearly every map's, are written as one
+// or two digits at once, the rest by write_int.
+char* write_truncated(char* out, float value) noexcept;
 
 }  // namespace facetab
