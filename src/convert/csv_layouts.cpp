@@ -76,17 +76,17 @@ char* write_face_fields_with_empty_cells(char* out, const FaceFields& face,
     return write_text(out, newline);
 }
 
-// The row from the texture on.
-char* write_face_fields(char* out, const FaceFields& face,
-                        const ConvertOptions& options, std::string_view newline) noexcept
+// The row from the texture on, in the layout of `Full` and `Hex`: one
+// copy per layout, so that the short layouts carry none of the full
+// ones' number writing and no layout tests the options per row.
+template <bool Full, bool Hex>
+char* write_layout_fields(char* out, const FaceFields& face,
+                          std::string_view newline) noexcept
 {
-    if (face.empty_cells != 0) {
-        return write_face_fields_with_empty_cells(out, face, options, newline);
-    }
     out = face.quote_free ? write_text(out, face.texture)
                           : write_csv_field(out, face.texture);
     *out++ = ',';
-    if (options.full) {
+    if constexpr (Full) {
         out = write_truncated(out, face.h_shift);
         *out++ = ',';
         out = write_truncated(out, face.v_shift);
@@ -98,7 +98,7 @@ char* write_face_fields(char* out, const FaceFields& face,
         out = write_stretch(out, face.v_stretch);
         *out++ = ',';
     }
-    if (options.hex) {
+    if constexpr (Hex) {
         out = write_hex(out, face.surface);
         *out++ = ',';
         out = write_hex(out, face.content);
@@ -107,11 +107,26 @@ char* write_face_fields(char* out, const FaceFields& face,
         *out++ = ',';
         out = write_content_flag_names(face.content, out);
     }
-    if (options.full) {
+    if constexpr (Full) {
         *out++ = ',';
         out = write_int(out, face.value);
     }
     return write_text(out, newline);
+}
+
+// The row from the texture on.
+char* write_face_fields(char* out, const FaceFields& face,
+                        const ConvertOptions& options, std::string_view newline) noexcept
+{
+    if (face.empty_cells != 0) {
+        return write_face_fields_with_empty_cells(out, face, options, newline);
+    }
+    if (options.full) {
+        return options.hex ? write_layout_fields<true, true>(out, face, newline)
+                           : write_layout_fields<true, false>(out, face, newline);
+    }
+    return options.hex ? write_layout_fields<false, true>(out, face, newline)
+                       : write_layout_fields<false, false>(out, face, newline);
 }
 
 }  // namespace

@@ -609,23 +609,53 @@ TEST(FastPaths, MapsReadInPlaceAsLineByLine)
     }
 }
 
-TEST(FastPaths, HexFlagsPrintAsPrintfHex)
+// Integers and flags around the in-line writers' limits (0 to 9, below
+// 16), the ends of the range, and random ones of every size.
+std::vector<std::uint32_t> words_around_the_small_paths()
 {
-    std::vector<std::uint32_t> values = {0,          1,          9,
-                                         10,         15,         16,
-                                         0xabcdef,   0x0fffffff, 0x10000000,
-                                         0x7fffffff, 0x80000000, 0xffffffff};
+    std::vector<std::uint32_t> values = {
+        0,          1,          9,          10,         11,
+        15,         16,         17,         99,         100,
+        0xabcdef,   0x0fffffff, 0x10000000, 0x7fffffff, 0x80000000,
+        0xfffffff0, 0xfffffff6, 0xfffffff7, 0xffffffff};
     Random random(99);
     for (int i = 0; i < 2000; ++i) {
         values.push_back(static_cast<std::uint32_t>(random.next() >> random.below(64)));
     }
-    for (const std::uint32_t value : values) {
+    return values;
+}
+
+TEST(FastPaths, HexFlagsPrintAsPrintfHex)
+{
+    for (const std::uint32_t value : words_around_the_small_paths()) {
         char expected[16];
         std::snprintf(expected, sizeof expected, "0x%x", value);
+        const auto flags = static_cast<std::int32_t>(value);
         char text[16];
-        char* const end = facetab::write_hex(text, static_cast<std::int32_t>(value));
+        char* const end = facetab::write_hex(text, flags);
         EXPECT_EQ(std::string(expected), std::string(text, static_cast<std::size_t>(end - text)))
             << value;
+        char exact[16];
+        char* const exact_end = facetab::write_hex_exact(exact, flags);
+        EXPECT_EQ(std::string(expected), std::string(exact, static_cast<std::size_t>(exact_end - exact)))
+            << value;
+    }
+}
+
+TEST(FastPaths, IntegersPrintAsPrintfDecimal)
+{
+    for (const std::uint32_t value : words_around_the_small_paths()) {
+        const auto number = static_cast<std::int32_t>(value);
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "%d", static_cast<int>(number));
+        char text[facetab::int_bound];
+        char* const end = facetab::write_int(text, number);
+        EXPECT_EQ(std::string(expected), std::string(text, static_cast<std::size_t>(end - text)))
+            << number;
+        char exact[facetab::int_bound];
+        char* const exact_end = facetab::write_int_exact(exact, number);
+        EXPECT_EQ(std::string(expected), std::string(exact, static_cast<std::size_t>(exact_end - exact)))
+            << number;
     }
 }
 
