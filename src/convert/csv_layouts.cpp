@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 
 #include "flag_names.hpp"
 #include "row_writer.hpp"
@@ -77,42 +76,6 @@ char* write_face_fields_with_empty_cells(char* out, const FaceFields& face,
     return write_text(out, newline);
 }
 
-std::uint32_t bits_of(float value) noexcept
-{
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-// The shifts, the rotation and the stretches, each followed by a comma.
-// Nearly every face holds the editors' defaults (no shift, no rotation,
-// stretch 1), whose text is fixed: they are told by their bits and their
-// text is copied at once; any other face takes the number writers.
-char* write_texture_numbers(char* out, const FaceFields& face) noexcept
-{
-    if ((bits_of(face.h_shift) | bits_of(face.v_shift) | bits_of(face.rotate)) == 0) {
-        std::memcpy(out, "0,0,0,", 6);
-        out += 6;
-    } else {
-        out = write_truncated(out, face.h_shift);
-        *out++ = ',';
-        out = write_truncated(out, face.v_shift);
-        *out++ = ',';
-        out = write_truncated(out, face.rotate);
-        *out++ = ',';
-    }
-    constexpr std::uint32_t one = 0x3f800000;  // 1.0f
-    if (bits_of(face.h_stretch) == one && bits_of(face.v_stretch) == one) {
-        std::memcpy(out, "1.000000,1.000000,", 18);
-        return out + 18;
-    }
-    out = write_stretch(out, face.h_stretch);
-    *out++ = ',';
-    out = write_stretch(out, face.v_stretch);
-    *out++ = ',';
-    return out;
-}
-
 // The row from the texture on, in the layout of `Full` and `Hex`: one
 // copy per layout, so that the short layouts carry none of the full
 // ones' number writing and no layout tests the options per row.
@@ -124,7 +87,16 @@ char* write_layout_fields(char* out, const FaceFields& face,
                           : write_csv_field(out, face.texture);
     *out++ = ',';
     if constexpr (Full) {
-        out = write_texture_numbers(out, face);
+        out = write_truncated(out, face.h_shift);
+        *out++ = ',';
+        out = write_truncated(out, face.v_shift);
+        *out++ = ',';
+        out = write_truncated(out, face.rotate);
+        *out++ = ',';
+        out = write_stretch(out, face.h_stretch);
+        *out++ = ',';
+        out = write_stretch(out, face.v_stretch);
+        *out++ = ',';
     }
     if constexpr (Hex) {
         out = write_hex(out, face.surface);
