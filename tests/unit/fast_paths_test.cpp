@@ -18,6 +18,7 @@
 #include "csv_layouts.hpp"
 #include "face_line.hpp"
 #include "fast_numbers.hpp"
+#include "flag_names.hpp"
 #include "map_scanner.hpp"
 #include "random_map.hpp"
 #include "row_writer.hpp"
@@ -870,6 +871,73 @@ TEST(FastPaths, ShiftsPrintAsTheirTruncation)
         ASSERT_EQ(exact_truncated_text(value), truncated_text(value))
             << bits_of(value);
         ASSERT_EQ(printf_truncated(value), truncated_text(value)) << bits_of(value);
+    }
+}
+
+// The full rows of faces with every mix of common and unusual texture
+// numbers (-0, the floats beside 0 and 1, NaN, values past the in-line
+// writers' limits), against rows whose numbers the exact writers print
+// one by one.
+TEST(FastPaths, FullRowsPrintTextureNumbersAsTheExactWritersPrintThem)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {0.0f,
+                            -0.0f,
+                            1.0f,
+                            -1.0f,
+                            0.5f,
+                            std::nextafter(1.0f, inf),
+                            std::nextafter(1.0f, 0.0f),
+                            std::numeric_limits<float>::denorm_min(),
+                            std::numeric_limits<float>::quiet_NaN(),
+                            1e10f};
+    const auto exact_number = [](float value) {
+        char text[facetab::int_bound];
+        return std::string(
+            text, facetab::write_int_exact(text, facetab::truncate_to_int32(value)));
+    };
+    facetab::FaceFields face;
+    face.texture = "e1u1/metal";
+    face.quote_free = true;
+    face.surface = 1;
+    face.content = 2;
+    face.value = 3;
+    for (const auto& layout : facetab::every_layout) {
+        if (!layout.options.full) {
+            continue;
+        }
+        std::string flags = "0x1,0x2,3\n";
+        if (!layout.options.hex) {
+            flags.clear();
+            facetab::surface_flag_names(1, flags);
+            flags += ',';
+            facetab::content_flag_names(2, flags);
+            flags += ",3\n";
+        }
+        for (const float h_shift : values) {
+            for (const float v_shift : values) {
+                for (const float rotate : values) {
+                    for (const float h_stretch : values) {
+                        for (const float v_stretch : values) {
+                            face.h_shift = h_shift;
+                            face.v_shift = v_shift;
+                            face.rotate = rotate;
+                            face.h_stretch = h_stretch;
+                            face.v_stretch = v_stretch;
+                            const std::string expected =
+                                "e1u1/metal," + exact_number(h_shift) + ',' +
+                                exact_number(v_shift) + ',' + exact_number(rotate) +
+                                ',' + exact_stretch_text(h_stretch) + ',' +
+                                exact_stretch_text(v_stretch) + ',' + flags;
+                            char row[256];
+                            char* const end = facetab::write_face_row(
+                                row, {}, face, layout.options, "\n");
+                            ASSERT_EQ(expected, std::string(row, end)) << layout.name;
+                        }
+                    }
+                }
+            }
+        }
     }
 }
 
