@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cstdint>
-#include <limits>
 
 #include "flag_names.hpp"
 #include "row_writer.hpp"
@@ -10,18 +9,6 @@
 namespace facetab {
 
 namespace {
-
-// Truncated toward zero; infinities, NaN and values whose truncation
-// leaves the int32 range give INT32_MIN.
-std::int32_t truncate_to_int32(float value) noexcept
-{
-    // 2^31 is exact in float; the negated test also catches NaN.
-    constexpr float limit = 2147483648.0f;
-    if (!(value >= -limit && value < limit)) {
-        return std::numeric_limits<std::int32_t>::min();
-    }
-    return static_cast<std::int32_t>(value);
-}
 
 // Characters that make a field quoted, as a table: the test runs over
 // every classname and texture of every row.
@@ -56,11 +43,11 @@ char* write_face_fields_with_empty_cells(char* out, const FaceFields& face,
         if ((face.empty_cells & empty_texture_numbers) != 0) {
             out = write_text(out, ",,,,,");
         } else {
-            out = write_int(out, truncate_to_int32(face.h_shift));
+            out = write_truncated(out, face.h_shift);
             *out++ = ',';
-            out = write_int(out, truncate_to_int32(face.v_shift));
+            out = write_truncated(out, face.v_shift);
             *out++ = ',';
-            out = write_int(out, truncate_to_int32(face.rotate));
+            out = write_truncated(out, face.rotate);
             *out++ = ',';
             out = write_stretch(out, face.h_stretch);
             *out++ = ',';
@@ -89,29 +76,29 @@ char* write_face_fields_with_empty_cells(char* out, const FaceFields& face,
     return write_text(out, newline);
 }
 
-// The row from the texture on.
-char* write_face_fields(char* out, const FaceFields& face,
-                        const ConvertOptions& options, std::string_view newline) noexcept
+// The row from the texture on, in the layout of `Full` and `Hex`: one
+// copy per layout, so that the short layouts carry none of the full
+// ones' number writing and no layout tests the options per row.
+template <bool Full, bool Hex>
+char* write_layout_fields(char* out, const FaceFields& face,
+                          std::string_view newline) noexcept
 {
-    if (face.empty_cells != 0) {
-        return write_face_fields_with_empty_cells(out, face, options, newline);
-    }
     out = face.quote_free ? write_text(out, face.texture)
                           : write_csv_field(out, face.texture);
     *out++ = ',';
-    if (options.full) {
-        out = write_int(out, truncate_to_int32(face.h_shift));
+    if constexpr (Full) {
+        out = write_truncated(out, face.h_shift);
         *out++ = ',';
-        out = write_int(out, truncate_to_int32(face.v_shift));
+        out = write_truncated(out, face.v_shift);
         *out++ = ',';
-        out = write_int(out, truncate_to_int32(face.rotate));
+        out = write_truncated(out, face.rotate);
         *out++ = ',';
         out = write_stretch(out, face.h_stretch);
         *out++ = ',';
         out = write_stretch(out, face.v_stretch);
         *out++ = ',';
     }
-    if (options.hex) {
+    if constexpr (Hex) {
         out = write_hex(out, face.surface);
         *out++ = ',';
         out = write_hex(out, face.content);
@@ -120,11 +107,26 @@ char* write_face_fields(char* out, const FaceFields& face,
         *out++ = ',';
         out = write_content_flag_names(face.content, out);
     }
-    if (options.full) {
+    if constexpr (Full) {
         *out++ = ',';
         out = write_int(out, face.value);
     }
     return write_text(out, newline);
+}
+
+// The row from the texture on.
+char* write_face_fields(char* out, const FaceFields& face,
+                        const ConvertOptions& options, std::string_view newline) noexcept
+{
+    if (face.empty_cells != 0) {
+        return write_face_fields_with_empty_cells(out, face, options, newline);
+    }
+    if (options.full) {
+        return options.hex ? write_layout_fields<true, true>(out, face, newline)
+                           : write_layout_fields<true, false>(out, face, newline);
+    }
+    return options.hex ? write_layout_fields<false, true>(out, face, newline)
+                       : write_layout_fields<false, false>(out, face, newline);
 }
 
 }  // namespace

@@ -3,28 +3,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-
+#include <limits>
 
 namespace facetab {
 
-namespace {
-
-// "00" to "99", for printing two digits at a time.
-struct DigitPairs {
-    char text[200] = {};
-    constexpr DigitPairs() noexcept
-    {
-        for (int i = 0; i < 100; ++i) {
-            text[2 * i] = static_cast<char>('0' + i / 10);
-            text[2 * i + 1] = static_cast<char>('0' + i % 10);
-        }
-    }
-};
-constexpr DigitPairs digit_pairs;
-
-}  // namespace
-
-char* write_int(char* out, std::int32_t number) noexcept
+char* write_int_exact(char* out, std::int32_t number) noexcept
 {
     return std::to_chars(out, out + int_bound, number).ptr;
 }
@@ -34,7 +17,7 @@ char* write_int(char* out, std::int32_t number) noexcept
 // significant bits), so rounding that product to an integer in the
 // default round-to-nearest-even mode is exactly the rounding to six
 // decimals; values too large for that take the general printer.
-char* write_stretch(char* out, float stretch) noexcept
+char* write_stretch_exact(char* out, float stretch) noexcept
 {
     if (std::isnan(stretch)) {
         return write_text(out, "nan");
@@ -73,7 +56,17 @@ char* write_stretch(char* out, float stretch) noexcept
     return out + 6;
 }
 
-char* write_hex(char* out, std::int32_t flags) noexcept
+std::int32_t truncate_to_int32(float value) noexcept
+{
+    // 2^31 is exact in float; the negated test also catches NaN.
+    constexpr float limit = 2147483648.0f;
+    if (!(value >= -limit && value < limit)) {
+        return std::numeric_limits<std::int32_t>::min();
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+char* write_hex_exact(char* out, std::int32_t flags) noexcept
 {
     *out++ = '0';
     *out++ = 'x';

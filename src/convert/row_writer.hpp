@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -116,18 +117,126 @@ inline char* write_text(char* out, std::string_view text) noexcept
 // Room write_int needs: a sign and ten digits.
 inline constexpr std::size_t int_bound = 11;
 
-// A 32-bit integer in decimal, as "%d" prints it.
-char* write_int(char* out, std::int32_t number) noexcept;
+// A 32-bit integer in decimal, as "%d" prints it: any integer, out of
+// line.
+char* write_int_exact(char* out, std::int32_t number) noexcept;
+
+// The same, with 0 to 9 (nearly every face value) written in line.
+inline char* write_int(char* out, std::int32_t number) noexcept
+{
+    if (static_cast<std::uint32_t>(number) < 10) {
+        *out = static_cast<char>('0' + number);
+        return out + 1;
+    }
+    return write_int_exact(out, number);
+}
 
 // Flags as "0x" and lower-case hex digits without leading zeros ("0x0"
-// for none), as "0x%x" prints them. Needs 10 characters of room.
-char* write_hex(char* out, std::int32_t flags) noexcept;
+// for none), as "0x%x" prints them: any flags, out of line. Needs 10
+// characters of room.
+char* write_hex_exact(char* out, std::int32_t flags) noexcept;
+
+// The same, with flags below 16 (no flags, most often) written in line.
+inline char* write_hex(char* out, std::int32_t flags) noexcept
+{
+    if (static_cast<std::uint32_t>(flags) < 16) {
+        out[0] = '0';
+        out[1] = 'x';
+        out[2] = "0123456789abcdef"[flags];
+        return out + 3;
+    }
+    return write_hex_exact(out, flags);
+}
 
 // Room "%.6f" needs for any float: 39 integer digits, sign, point and 6
 // decimals, or "nan" / "-inf".
 inline constexpr std::size_t stretch_bound = 48;
 
+// "00" to "99", for printing two digits at a time.
+struct DigitPairs {
+    char text[200] = {};
+    constexpr DigitPairs() noexcept
+    {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+inline constexpr DigitPairs digit_pairs;
+
+// The six decimals of 0/64 to 63/64, point first, eight bytes each so
+// that one move writes them: k/64 is k * 15625 millionths exactly.
+struct SixtyFourths {
+    char text[64][8] = {};
+    constexpr SixtyFourths() noexcept
+    {
+        for (int k = 0; k < 64; ++k) {
+            int millionths = k * 15625;
+            text[k][0] = '.';
+            for (int digit = 6; digit >= 1; --digit) {
+                text[k][digit] = static_cast<char>('0' + millionths % 10);
+                millionths /= 10;
+            }
+        }
+    }
+};
+inline constexpr SixtyFourths sixty_fourths;
+
 // A stretch as "%.6f" prints the float widened to double; NaN unsigned.
-char* write_stretch(char* out, float stretch) noexcept;
+// Any float: the exact writer, out of line.
+char* write_stretch_exact(char* out, float stretch) noexcept;
+
+// The same, written in line for the stretches nearly every map holds
+// (1, 0.5, 2, 0.25): a whole number of 64ths has six decimals or fewer
+// and needs no rounding, so its whole part is printed and its fraction
+// comes from the table. Times 64 is exact for every float (an overflow
+// gives infinity, which fails the limit, as NaN does), and below the
+// limit the product is whole when it converts back equal. Everything
+// else goes to write_stretch_exact.
+inline char* write_stretch(char* out, float stretch) noexcept
+{
+    const float magnitude = std::fabs(stretch * 64.0f);
+    constexpr float units_limit = 16777216.0f;  // 2^24
+    if (magnitude < units_limit) {
+        const auto units = static_cast<std::uint32_t>(magnitude);
+        if (static_cast<float>(units) == magnitude) {
+            if (std::signbit(stretch)) {
+                *out++ = '-';
+            }
+            const std::uint32_t whole = units >> 6;
+            if (whole < 10) {
+                *out++ = static_cast<char>('0' + whole);
+            } else {
+                out = write_int(out, static_cast<std::int32_t>(whole));
+            }
+            std::memcpy(out, sixty_fourths.text[units & 63], 8);
+            return out + 7;
+        }
+    }
+    return write_stretch_exact(out, stretch);
+}
+
+// A shift or rotation: the float truncated toward zero to 32 bits, or
+// INT32_MIN for infinities, NaN and truncations beyond the range.
+std::int32_t truncate_to_int32(float value) noexcept;
+
+// The same as "%d" prints it; needs int_bound characters of room. Values
+// above -1 and below 100, nearly every map's, truncate to 0 to 99 (-0.5
+// and -0 to 0) and are written as one or two digits in line; the rest,
+// NaN included, go to write_int.
+inline char* write_truncated(char* out, float value) noexcept
+{
+    if (value > -1.0f && value < 100.0f) {
+        const auto number = static_cast<std::uint32_t>(value);
+        if (number < 10) {
+            *out = static_cast<char>('0' + number);
+            return out + 1;
+        }
+        std::memcpy(out, digit_pairs.text + 2 * number, 2);
+        return out + 2;
+    }
+    return write_int(out, truncate_to_int32(value));
+}
 
 }  // namespace facetab

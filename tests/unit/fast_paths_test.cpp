@@ -18,6 +18,7 @@
 #include "csv_layouts.hpp"
 #include "face_line.hpp"
 #include "fast_numbers.hpp"
+#include "flag_names.hpp"
 #include "map_scanner.hpp"
 #include "random_map.hpp"
 #include "row_writer.hpp"
@@ -609,23 +610,53 @@ TEST(FastPaths, MapsReadInPlaceAsLineByLine)
     }
 }
 
-TEST(FastPaths, HexFlagsPrintAsPrintfHex)
+// Integers and flags around the in-line writers' limits (0 to 9, below
+// 16), the ends of the range, and random ones of every size.
+std::vector<std::uint32_t> words_around_the_small_paths()
 {
-    std::vector<std::uint32_t> values = {0,          1,          9,
-                                         10,         15,         16,
-                                         0xabcdef,   0x0fffffff, 0x10000000,
-                                         0x7fffffff, 0x80000000, 0xffffffff};
+    std::vector<std::uint32_t> values = {
+        0,          1,          9,          10,         11,
+        15,         16,         17,         99,         100,
+        0xabcdef,   0x0fffffff, 0x10000000, 0x7fffffff, 0x80000000,
+        0xfffffff0, 0xfffffff6, 0xfffffff7, 0xffffffff};
     Random random(99);
     for (int i = 0; i < 2000; ++i) {
         values.push_back(static_cast<std::uint32_t>(random.next() >> random.below(64)));
     }
-    for (const std::uint32_t value : values) {
+    return values;
+}
+
+TEST(FastPaths, HexFlagsPrintAsPrintfHex)
+{
+    for (const std::uint32_t value : words_around_the_small_paths()) {
         char expected[16];
         std::snprintf(expected, sizeof expected, "0x%x", value);
+        const auto flags = static_cast<std::int32_t>(value);
         char text[16];
-        char* const end = facetab::write_hex(text, static_cast<std::int32_t>(value));
+        char* const end = facetab::write_hex(text, flags);
         EXPECT_EQ(std::string(expected), std::string(text, static_cast<std::size_t>(end - text)))
             << value;
+        char exact[16];
+        char* const exact_end = facetab::write_hex_exact(exact, flags);
+        EXPECT_EQ(std::string(expected), std::string(exact, static_cast<std::size_t>(exact_end - exact)))
+            << value;
+    }
+}
+
+TEST(FastPaths, IntegersPrintAsPrintfDecimal)
+{
+    for (const std::uint32_t value : words_around_the_small_paths()) {
+        const auto number = static_cast<std::int32_t>(value);
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "%d", static_cast<int>(number));
+        char text[facetab::int_bound];
+        char* const end = facetab::write_int(text, number);
+        EXPECT_EQ(std::string(expected), std::string(text, static_cast<std::size_t>(end - text)))
+            << number;
+        char exact[facetab::int_bound];
+        char* const exact_end = facetab::write_int_exact(exact, number);
+        EXPECT_EQ(std::string(expected), std::string(exact, static_cast<std::size_t>(exact_end - exact)))
+            << number;
     }
 }
 
@@ -697,6 +728,216 @@ TEST(FastPaths, StretchesPrintAsSixDecimalFixed)
                                -static_cast<int>(random.below(30)));
         }
         EXPECT_EQ(printf_stretch(value), stretch_text(value)) << bits_of(value);
+    }
+}
+
+std::string exact_stretch_text(float value)
+{
+    char text[facetab::stretch_bound];
+    return std::string(text, facetab::write_stretch_exact(text, value));
+}
+
+// Floats around the fast stretch path's limits: whole numbers of 64ths
+// (which it writes from its table), their neighbours one step either side
+// (which it leaves to the exact path), the largest whole number of 64ths
+// it takes, and values past it.
+std::vector<float> stretches_around_the_table()
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> values = {0.0f,
+                                 -0.0f,
+                                 1.0f / 64,
+                                 -1.0f / 64,
+                                 1.0f / 128,  // a tie at the seventh decimal
+                                 3.0f / 128,
+                                 0.0000005f,
+                                 262143.984375f,  // 2^24 - 1 64ths
+                                 -262143.984375f,
+                                 262144.0f,  // 2^24 64ths: past the limit
+                                 262144.03125f,
+                                 1e10f,
+                                 -3.4e38f,
+                                 3.4e38f,
+                                 std::numeric_limits<float>::denorm_min(),
+                                 -std::numeric_limits<float>::denorm_min(),
+                                 std::numeric_limits<float>::min(),
+                                 inf,
+                                 -inf,
+                                 std::numeric_limits<float>::quiet_NaN(),
+                                 -std::numeric_limits<float>::quiet_NaN()};
+    const auto add_with_neighbours = [&values](float value) {
+        values.push_back(value);
+        values.push_back(-value);
+        values.push_back(std::nextafter(value, -inf));
+        values.push_back(std::nextafter(value, inf));
+    };
+    // Every 64th up to 1024, then a stride over the rest of the range.
+    for (std::uint32_t units = 0; units < (1u << 16); ++units) {
+        add_with_neighbours(static_cast<float>(units) / 64);
+    }
+    for (std::uint32_t units = 1u << 16; units < (1u << 24) + 256; units += 997) {
+        add_with_neighbours(static_cast<float>(units) / 64);
+    }
+    for (std::uint32_t units = (1u << 24) - 256; units < (1u << 24) + 256; ++units) {
+        add_with_neighbours(static_cast<float>(units) / 64);
+    }
+    return values;
+}
+
+TEST(FastPaths, StretchesFromTheTablePrintAsTheExactPathPrintsThem)
+{
+    for (const float value : stretches_around_the_table()) {
+        ASSERT_EQ(exact_stretch_text(value), stretch_text(value)) << bits_of(value);
+    }
+    // The exact path against the reference, where the fast one's limits lie.
+    for (const float value : {1.0f / 64, 63.0f / 64, 9.984375f, 10.0f,
+                              262143.984375f, 262144.0f, -0.0f, 1.0f / 128}) {
+        EXPECT_EQ(printf_stretch(value), stretch_text(value)) << value;
+    }
+    EXPECT_EQ("1.000000", stretch_text(1.0f));
+    EXPECT_EQ("-0.500000", stretch_text(-0.5f));
+    EXPECT_EQ("0.015625", stretch_text(1.0f / 64));
+    EXPECT_EQ("262143.984375", stretch_text(262143.984375f));
+    EXPECT_EQ("-0.000000", stretch_text(-0.0f));
+}
+
+// "%d" of the truncation toward zero, worked out in double precision.
+std::string printf_truncated(float value)
+{
+    const double whole = std::trunc(static_cast<double>(value));
+    const bool in_range = whole >= -2147483648.0 && whole <= 2147483647.0;
+    char text[16];
+    std::snprintf(text, sizeof text, "%d",
+                  in_range ? static_cast<int>(whole)
+                           : std::numeric_limits<int>::min());
+    return text;
+}
+
+std::string truncated_text(float value)
+{
+    char text[facetab::int_bound];
+    return std::string(text, facetab::write_truncated(text, value));
+}
+
+std::string exact_truncated_text(float value)
+{
+    char text[facetab::int_bound];
+    return std::string(text,
+                       facetab::write_int(text, facetab::truncate_to_int32(value)));
+}
+
+TEST(FastPaths, ShiftsPrintAsTheirTruncation)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> values = {-1.0f,
+                                 -0.5f,
+                                 -0.0f,
+                                 0.0f,
+                                 0.99999994f,
+                                 9.999999f,
+                                 10.0f,
+                                 99.0f,
+                                 100.0f,
+                                 255.0f,
+                                 -8.0f,
+                                 -128.75f,
+                                 2147483520.0f,  // the largest float below 2^31
+                                 2147483648.0f,
+                                 -2147483648.0f,
+                                 -2147483904.0f,
+                                 1e10f,
+                                 std::numeric_limits<float>::denorm_min(),
+                                 -std::numeric_limits<float>::denorm_min(),
+                                 inf,
+                                 -inf,
+                                 std::numeric_limits<float>::quiet_NaN()};
+    // The fast path's limits and one step either side of them.
+    for (const float limit : {-1.0f, 0.0f, 1.0f, 9.0f, 10.0f, 99.0f, 100.0f}) {
+        values.push_back(std::nextafter(limit, -inf));
+        values.push_back(std::nextafter(limit, inf));
+    }
+    // Every 64th from -128 to 256, the shifts maps hold.
+    for (int units = -128 * 64; units <= 256 * 64; ++units) {
+        values.push_back(static_cast<float>(units) / 64);
+    }
+    Random random(4242);
+    for (int i = 0; i < 20000; ++i) {
+        float value = 0;
+        const auto bits = static_cast<std::uint32_t>(random.next());
+        std::memcpy(&value, &bits, sizeof value);
+        values.push_back(value);
+    }
+    for (const float value : values) {
+        ASSERT_EQ(exact_truncated_text(value), truncated_text(value))
+            << bits_of(value);
+        ASSERT_EQ(printf_truncated(value), truncated_text(value)) << bits_of(value);
+    }
+}
+
+// The full rows of faces with every mix of common and unusual texture
+// numbers (-0, the floats beside 0 and 1, NaN, values past the in-line
+// writers' limits), against rows whose numbers the exact writers print
+// one by one.
+TEST(FastPaths, FullRowsPrintTextureNumbersAsTheExactWritersPrintThem)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const float values[] = {0.0f,
+                            -0.0f,
+                            1.0f,
+                            -1.0f,
+                            0.5f,
+                            std::nextafter(1.0f, inf),
+                            std::nextafter(1.0f, 0.0f),
+                            std::numeric_limits<float>::denorm_min(),
+                            std::numeric_limits<float>::quiet_NaN(),
+                            1e10f};
+    const auto exact_number = [](float value) {
+        char text[facetab::int_bound];
+        return std::string(
+            text, facetab::write_int_exact(text, facetab::truncate_to_int32(value)));
+    };
+    facetab::FaceFields face;
+    face.texture = "e1u1/metal";
+    face.quote_free = true;
+    face.surface = 1;
+    face.content = 2;
+    face.value = 3;
+    for (const auto& layout : facetab::every_layout) {
+        if (!layout.options.full) {
+            continue;
+        }
+        std::string flags = "0x1,0x2,3\n";
+        if (!layout.options.hex) {
+            flags.clear();
+            facetab::surface_flag_names(1, flags);
+            flags += ',';
+            facetab::content_flag_names(2, flags);
+            flags += ",3\n";
+        }
+        for (const float h_shift : values) {
+            for (const float v_shift : values) {
+                for (const float rotate : values) {
+                    for (const float h_stretch : values) {
+                        for (const float v_stretch : values) {
+                            face.h_shift = h_shift;
+                            face.v_shift = v_shift;
+                            face.rotate = rotate;
+                            face.h_stretch = h_stretch;
+                            face.v_stretch = v_stretch;
+                            const std::string expected =
+                                "e1u1/metal," + exact_number(h_shift) + ',' +
+                                exact_number(v_shift) + ',' + exact_number(rotate) +
+                                ',' + exact_stretch_text(h_stretch) + ',' +
+                                exact_stretch_text(v_stretch) + ',' + flags;
+                            char row[256];
+                            char* const end = facetab::write_face_row(
+                                row, {}, face, layout.options, "\n");
+                            ASSERT_EQ(expected, std::string(row, end)) << layout.name;
+                        }
+                    }
+                }
+            }
+        }
     }
 }
 
