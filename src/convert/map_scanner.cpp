@@ -546,9 +546,10 @@ void scan_line_text(std::string_view line, BrushContext& context, ScanOutput& ou
 
 void NameList::add(std::string_view name)
 {
-    std::string text(name);
-    if (known_.insert(text).second) {
-        names_.push_back(std::move(text));
+    key_.assign(name.data(), name.size());
+    if (known_.find(key_) == known_.end()) {
+        known_.insert(key_);
+        names_.push_back(key_);
     }
 }
 
@@ -702,15 +703,21 @@ MapScanner::MapScanner(const ConvertOptions& options, std::string_view newline)
     if (options.all && options.textures != nullptr && !options.textures->empty()) {
         textures_ = std::make_unique<TextureLookup>(*options.textures);
         out_.textures = textures_.get();
-        out_.faces.textures_searched = true;
     }
+    out_.faces = no_faces();
+}
+
+FaceCounts MapScanner::no_faces() const
+{
+    FaceCounts faces;
+    faces.textures_searched = textures_ != nullptr;
+    return faces;
 }
 
 FaceCounts MapScanner::take_faces()
 {
     FaceCounts faces = std::move(out_.faces);
-    out_.faces = {};
-    out_.faces.textures_searched = textures_ != nullptr;
+    out_.faces = no_faces();
     return faces;
 }
 
@@ -718,8 +725,7 @@ void MapScanner::restart(const BrushContext& context)
 {
     context_ = context;
     out_.rows.clear();
-    out_.faces = {};
-    out_.faces.textures_searched = textures_ != nullptr;
+    out_.faces = no_faces();
     partial_line_.clear();
     // What grew for one long line does not stay that size.
     release_if_larger(context_.row_prefix);

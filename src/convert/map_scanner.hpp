@@ -73,6 +73,8 @@ public:
 private:
     std::vector<std::string> names_;
     std::unordered_set<std::string> known_;
+    std::string key_;  // the name looked for, reused so that a name seen
+                       // before costs no allocation
 };
 
 // What the notes on a converted map tell: faces without a row, by reason,
@@ -221,6 +223,9 @@ private:
     // cut each line there.
     template <typename Nuls>
     void feed_lines(const char* at, const char* end, const char* first_nul);
+    // Counts of nothing yet, telling whether this scanner's textures are
+    // looked up.
+    FaceCounts no_faces() const;
 
     BrushContext context_;
     ScanOutput out_;
