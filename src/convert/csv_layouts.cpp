@@ -30,6 +30,35 @@ constexpr QuotingTable quoting;
 constexpr std::size_t fixed_row_bound =
     4 * int_bound + 2 * stretch_bound + 2 * flag_names_bound + 16;
 
+// The five texture numbers of the full layouts, each followed by a comma.
+inline char* write_texture_numbers(char* out, const FaceFields& face) noexcept
+{
+    out = write_truncated(out, face.h_shift);
+    *out++ = ',';
+    out = write_truncated(out, face.v_shift);
+    *out++ = ',';
+    out = write_truncated(out, face.rotate);
+    *out++ = ',';
+    out = write_stretch(out, face.h_stretch);
+    *out++ = ',';
+    out = write_stretch(out, face.v_stretch);
+    *out++ = ',';
+    return out;
+}
+
+// The surface and content cells, as hex numbers or as names.
+inline char* write_flag_cells(char* out, const FaceFields& face, bool hex) noexcept
+{
+    if (hex) {
+        out = write_hex(out, face.surface);
+        *out++ = ',';
+        return write_hex(out, face.content);
+    }
+    out = write_surface_flag_names(face.surface, out);
+    *out++ = ',';
+    return write_content_flag_names(face.content, out);
+}
+
 // The row from the texture on, for a face with empty cells: flags not
 // known (surf, content and value empty) or a brush primitive's texture
 // matrix (shift, rotation and stretch empty).
@@ -40,30 +69,13 @@ char* write_face_fields_with_empty_cells(char* out, const FaceFields& face,
     out = write_csv_field(out, face.texture);
     *out++ = ',';
     if (options.full) {
-        if ((face.empty_cells & empty_texture_numbers) != 0) {
-            out = write_text(out, ",,,,,");
-        } else {
-            out = write_truncated(out, face.h_shift);
-            *out++ = ',';
-            out = write_truncated(out, face.v_shift);
-            *out++ = ',';
-            out = write_truncated(out, face.rotate);
-            *out++ = ',';
-            out = write_stretch(out, face.h_stretch);
-            *out++ = ',';
-            out = write_stretch(out, face.v_stretch);
-            *out++ = ',';
-        }
+        out = (face.empty_cells & empty_texture_numbers) != 0
+                  ? write_text(out, ",,,,,")
+                  : write_texture_numbers(out, face);
     }
     const bool flags = (face.empty_cells & empty_flag_cells) == 0;
-    if (flags && options.hex) {
-        out = write_hex(out, face.surface);
-        *out++ = ',';
-        out = write_hex(out, face.content);
-    } else if (flags) {
-        out = write_surface_flag_names(face.surface, out);
-        *out++ = ',';
-        out = write_content_flag_names(face.content, out);
+    if (flags) {
+        out = write_flag_cells(out, face, options.hex);
     } else {
         *out++ = ',';
     }
@@ -87,26 +99,9 @@ char* write_layout_fields(char* out, const FaceFields& face,
                           : write_csv_field(out, face.texture);
     *out++ = ',';
     if constexpr (Full) {
-        out = write_truncated(out, face.h_shift);
-        *out++ = ',';
-        out = write_truncated(out, face.v_shift);
-        *out++ = ',';
-        out = write_truncated(out, face.rotate);
-        *out++ = ',';
-        out = write_stretch(out, face.h_stretch);
-        *out++ = ',';
-        out = write_stretch(out, face.v_stretch);
-        *out++ = ',';
+        out = write_texture_numbers(out, face);
     }
-    if constexpr (Hex) {
-        out = write_hex(out, face.surface);
-        *out++ = ',';
-        out = write_hex(out, face.content);
-    } else {
-        out = write_surface_flag_names(face.surface, out);
-        *out++ = ',';
-        out = write_content_flag_names(face.content, out);
-    }
+    out = write_flag_cells(out, face, Hex);
     if constexpr (Full) {
         *out++ = ',';
         out = write_int(out, face.value);
