@@ -61,7 +61,8 @@ int run(int argc, char* argv[])
         facetab::print_text(stderr, facetab::ignored_word_warning(word) + "\n");
     }
     if (!options.convert.all && !options.textures.empty()) {
-        std::fprintf(stderr, "%s\n", facetab::textures_without_all_warning.data());
+        facetab::print_text(
+            stderr, std::string(facetab::textures_without_all_warning) + "\n");
     } else if (!facetab::texture_folders_found(options)) {
         return 1;
     }
