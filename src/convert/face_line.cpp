@@ -9,24 +9,23 @@ namespace facetab {
 
 namespace {
 
-// "( %f %f %f )" with white space allowed (and optional) around each part.
-// The coordinates are checked but never converted: nothing writes them.
-bool scan_point(Cursor& cur) noexcept
+// The character `c`, after white space.
+bool scan_char(Cursor& cur, char c) noexcept
 {
     skip_space(cur);
-    if (cur.at_end() || *cur.pos != '(') {
-        return false;
-    }
-    ++cur.pos;
-    if (!skip_float(cur) || !skip_float(cur) || !skip_float(cur)) {
-        return false;
-    }
-    skip_space(cur);
-    if (cur.at_end() || *cur.pos != ')') {
+    if (cur.at_end() || *cur.pos != c) {
         return false;
     }
     ++cur.pos;
     return true;
+}
+
+// "( %f %f %f )" with white space allowed (and optional) around each part.
+// The coordinates are checked but never converted: nothing writes them.
+bool scan_point(Cursor& cur) noexcept
+{
+    return scan_char(cur, '(') && skip_float(cur) && skip_float(cur) &&
+           skip_float(cur) && scan_char(cur, ')');
 }
 
 // %f, converted or only checked.
@@ -39,32 +38,9 @@ bool scan_texture_number(Cursor& cur, float& value, bool convert) noexcept
 // (and optional) around each part; only the offset is kept.
 bool scan_axis(Cursor& cur, float& offset, bool convert) noexcept
 {
-    skip_space(cur);
-    if (cur.at_end() || *cur.pos != '[') {
-        return false;
-    }
-    ++cur.pos;
-    if (!skip_float(cur) || !skip_float(cur) || !skip_float(cur) ||
-        !scan_texture_number(cur, offset, convert)) {
-        return false;
-    }
-    skip_space(cur);
-    if (cur.at_end() || *cur.pos != ']') {
-        return false;
-    }
-    ++cur.pos;
-    return true;
-}
-
-// The character `c`, after white space.
-bool scan_char(Cursor& cur, char c) noexcept
-{
-    skip_space(cur);
-    if (cur.at_end() || *cur.pos != c) {
-        return false;
-    }
-    ++cur.pos;
-    return true;
+    return scan_char(cur, '[') && skip_float(cur) && skip_float(cur) &&
+           skip_float(cur) && scan_texture_number(cur, offset, convert) &&
+           scan_char(cur, ']');
 }
 
 // What may follow a face's last field when the three integers are left
