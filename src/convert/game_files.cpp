@@ -120,13 +120,12 @@ bool read_pak_directory(const std::string& path, std::vector<PakEntry>& entries,
 }
 
 GameFiles::GameFiles(std::string dir, std::vector<GameFileProblem>& problems)
-    : dir_(std::move(dir))
+    : dir_(std::move(dir)),
+      prefix_(dir_.empty() || is_separator(dir_.back()) ? dir_ : dir_ + path_separator)
 {
-    const std::string prefix =
-        dir_.empty() || is_separator(dir_.back()) ? dir_ : dir_ + path_separator;
     std::vector<PakEntry> entries;
     for (int number = 9; number >= 0; --number) {
-        std::string path = prefix + "pak" + std::to_string(number) + ".pak";
+        std::string path = prefix_ + "pak" + std::to_string(number) + ".pak";
         if (file_type(path) != FileType::regular) {
             continue;
         }
@@ -169,10 +168,7 @@ std::optional<GameFile> GameFiles::find(std::string_view name) const
 
 std::optional<GameFile> GameFiles::find_loose(const std::string& name) const
 {
-    std::string path = dir_;
-    if (!path.empty() && !is_separator(path.back())) {
-        path += path_separator;
-    }
+    std::string path = prefix_;
     const std::size_t start = path.size();
     path += name;
     for (std::size_t i = start; i < path.size(); ++i) {

@@ -68,6 +68,7 @@ private:
     std::optional<GameFile> find_loose(const std::string& name) const;
 
     std::string dir_;
+    std::string prefix_;     // dir_ ending with a separator, as files follow it
     std::vector<Pak> paks_;  // pak9.pak first
 };
 
