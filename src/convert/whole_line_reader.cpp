@@ -37,6 +37,18 @@
 #define FACETAB_AVX2 0
 #endif
 
+// And a third for processors with AVX-512 and its byte compress (VBMI2):
+// it classifies 64 bytes per instruction, into mask registers, and lists
+// the field starts by compressing a row of byte offsets, in a handful of
+// instructions where the table walk takes some 160.
+#if FACETAB_AVX2
+#define FACETAB_AVX512 1
+#define FACETAB_AVX512_TARGET \
+    __attribute__((target("avx512f,avx512bw,avx512vbmi2,avx2,bmi,bmi2,popcnt")))
+#else
+#define FACETAB_AVX512 0
+#endif
+
 #if defined(__GNUC__) || defined(__clang__)
 #define FACETAB_INLINE inline __attribute__((always_inline))
 #elif defined(_MSC_VER)
@@ -371,6 +383,44 @@ FACETAB_AVX2_TARGET inline unsigned classify_avx2(const char* window,
 }
 #endif
 
+#if FACETAB_AVX512
+// 64 bytes a class at a time, each compare straight into a mask.
+FACETAB_AVX512_TARGET inline std::uint64_t bytes_equal_mask(__m512i v, char c) noexcept
+{
+    return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(c));
+}
+
+FACETAB_AVX512_TARGET inline std::uint64_t bytes_in_range_mask(__m512i v, char low,
+                                                               char high) noexcept
+{
+    return _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8(low)),
+                                  _mm512_set1_epi8(static_cast<char>(high - low)));
+}
+
+FACETAB_AVX512_TARGET inline WordMasks
+classify_word_avx512(const char* bytes, std::uint64_t& special) noexcept
+{
+    const __m512i v = _mm512_loadu_si512(bytes);
+    special |= bytes_equal_mask(v, ',') | bytes_equal_mask(v, '"');
+    WordMasks masks;
+    masks.space = bytes_in_range_mask(v, '\t', '\r') | bytes_equal_mask(v, ' ');
+    masks.digit = bytes_in_range_mask(v, '0', '9');
+    masks.dot = bytes_equal_mask(v, '.');
+    masks.sign = bytes_equal_mask(v, '+') | bytes_equal_mask(v, '-');
+    masks.newline = bytes_equal_mask(v, '\n');
+    return masks;
+}
+
+FACETAB_AVX512_TARGET inline unsigned classify_avx512(const char* window,
+                                                      Classes& classes) noexcept
+{
+    std::uint64_t special = 0;
+    const WordMasks low = classify_word_avx512(window, special);
+    const WordMasks high = classify_word_avx512(window + 64, special);
+    return join_halves(low, high, special == 0, classes);
+}
+#endif
+
 // The classes of the first whole_line_limit bytes of `window`, and the
 // offset of the first '\n' among them (whole_line_limit when there is
 // none), one byte at a time: the definition the SIMD builds follow.
@@ -478,6 +528,50 @@ struct ListedStarts {
         return offsets[field];
     }
 };
+
+#if FACETAB_AVX512
+// The offsets 0 to 127, a byte each.
+struct ByteOffsets {
+    std::uint8_t offsets[whole_line_limit] = {};
+    constexpr ByteOffsets() noexcept
+    {
+        for (unsigned i = 0; i < whole_line_limit; ++i) {
+            offsets[i] = static_cast<std::uint8_t>(i);
+        }
+    }
+};
+alignas(64) constexpr ByteOffsets byte_offsets;
+
+// Offsets of the set bits of `bits` into `out` (room for 128), lowest
+// first, as offsets_of lists them: each word's offsets compressed out of
+// the row of all 64. Returns how many bits are set. Not inlined: the
+// reader that calls it is built without AVX-512.
+FACETAB_AVX512_TARGET __attribute__((noinline)) unsigned
+compress_offsets(std::uint64_t low, std::uint64_t high, std::uint8_t* out) noexcept
+{
+    const auto low_count = static_cast<unsigned>(_mm_popcnt_u64(low));
+    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(
+                                 low, _mm512_load_si512(byte_offsets.offsets)));
+    _mm512_storeu_si512(out + low_count,
+                        _mm512_maskz_compress_epi8(
+                            high, _mm512_load_si512(byte_offsets.offsets + 64)));
+    return low_count + static_cast<unsigned>(_mm_popcnt_u64(high));
+}
+
+// The field starts as ListedStarts holds them, compressed.
+struct CompressedStarts {
+    std::uint8_t offsets[whole_line_limit];
+    unsigned count;
+    explicit CompressedStarts(Bits first) noexcept
+        : count(compress_offsets(first.lo, first.hi, offsets))
+    {
+    }
+    FACETAB_INLINE unsigned operator()(unsigned field) const noexcept
+    {
+        return offsets[field];
+    }
+};
+#endif
 
 // The low `n` bytes of a word, for n from 0 to 8.
 constexpr std::uint64_t low_bytes[] = {0,
@@ -736,18 +830,20 @@ inline unsigned number_length(const char* p) noexcept
 // fields go to `face`. Without `all_numbers` only the texture, content and
 // surface are read: the other numbers are checked, which is all the short
 // layouts need. FaceForm::none means "not decided here".
-template <bool all_numbers, bool valve, typename M, typename Decimals>
+template <bool all_numbers, bool valve, typename M, typename Decimals, typename Starts>
 FACETAB_INLINE FaceForm read_classified_form(const char* window,
                                              const Classes& classes, unsigned length,
-                                             const ListedStarts& start,
+                                             const Starts& start,
                                              FaceFields& face) noexcept;
 
-template <bool all_numbers, typename M, typename Decimals>
+// `Starts` lists where the fields start: ListedStarts, or CompressedStarts
+// in the AVX-512 build.
+template <bool all_numbers, typename M, typename Decimals, typename Starts>
 FACETAB_INLINE FaceForm read_classified(const char* window, const Classes& classes,
                                         unsigned length, FaceFields& face) noexcept
 {
     const Bits text = ~(classes.space | ~below(length));
-    const ListedStarts start(text & ~to_next(text));
+    const Starts start(text & ~to_next(text));
     if (start.count < standard_integers) {
         return FaceForm::none;
     }
@@ -761,10 +857,10 @@ FACETAB_INLINE FaceForm read_classified(const char* window, const Classes& class
                                                                  length, start, face);
 }
 
-template <bool all_numbers, bool valve, typename M, typename Decimals>
+template <bool all_numbers, bool valve, typename M, typename Decimals, typename Starts>
 FACETAB_INLINE FaceForm read_classified_form(const char* window,
                                              const Classes& classes, unsigned length,
-                                             const ListedStarts& start,
+                                             const Starts& start,
                                              FaceFields& face) noexcept
 {
     using Ops = MaskOps<M>;
@@ -903,7 +999,7 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
 
 // What read_whole_line does once the window is classified, with masks of
 // kind M.
-template <typename M, typename Decimals>
+template <typename M, typename Decimals, typename Starts = ListedStarts>
 FACETAB_INLINE WholeLine read_classified_line(const char* window,
                                               const Classes& classes,
                                               unsigned length, WholeLineRead read,
@@ -921,8 +1017,10 @@ FACETAB_INLINE WholeLine read_classified_line(const char* window,
         length < whole_line_limit) {
         result.form =
             read == WholeLineRead::all_fields
-                ? read_classified<true, M, Decimals>(window, classes, length, face)
-                : read_classified<false, M, Decimals>(window, classes, length, face);
+                ? read_classified<true, M, Decimals, Starts>(window, classes, length,
+                                                             face)
+                : read_classified<false, M, Decimals, Starts>(window, classes,
+                                                              length, face);
         result.face_read = result.form != FaceForm::none;
     }
     return result;
@@ -933,6 +1031,15 @@ bool has_avx2() noexcept
 {
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
            __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+}
+#endif
+
+#if FACETAB_AVX512
+bool has_avx512() noexcept
+{
+    return has_avx2() && __builtin_cpu_supports("avx512f") &&
+           __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi2");
 }
 #endif
 
@@ -968,10 +1075,27 @@ FACETAB_AVX2_TARGET WholeLine read_whole_line_avx2(const char* window,
 }
 #endif
 
+#if FACETAB_AVX512
+FACETAB_AVX512_TARGET WholeLine read_whole_line_avx512(const char* window,
+                                                       WholeLineRead read,
+                                                       FaceFields& face) noexcept
+{
+    Classes classes;
+    const unsigned length = classify_avx512(window, classes);
+    return read_classified_line<FastMask, VectorDecimals, CompressedStarts>(
+        window, classes, length, read, face);
+}
+#endif
+
 
 // The fastest build, chosen once.
 WholeLineReader fastest_build() noexcept
 {
+#if FACETAB_AVX512
+    if (has_avx512()) {
+        return read_whole_line_avx512;
+    }
+#endif
 #if FACETAB_AVX2
     if (has_avx2()) {
         return read_whole_line_avx2;
@@ -996,6 +1120,11 @@ std::size_t whole_line_builds(WholeLineBuild (&builds)[whole_line_build_limit]) 
 #if FACETAB_AVX2
     if (has_avx2()) {
         builds[count++] = {"avx2", read_whole_line_avx2};
+    }
+#endif
+#if FACETAB_AVX512
+    if (has_avx512()) {
+        builds[count++] = {"avx512", read_whole_line_avx512};
     }
 #endif
     return count;
@@ -1024,8 +1153,9 @@ FaceForm parse_whole_line(std::string_view line, FaceFields& face) noexcept
     Classes classes;
     classify(window, classes);
     FaceFields read;
-    const FaceForm form = read_classified<true, FastMask, ShiftedDecimals>(
-        window, classes, static_cast<unsigned>(size), read);
+    const FaceForm form =
+        read_classified<true, FastMask, ShiftedDecimals, ListedStarts>(
+            window, classes, static_cast<unsigned>(size), read);
     if (form == FaceForm::none) {
         return form;
     }
