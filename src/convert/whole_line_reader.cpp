@@ -12,6 +12,7 @@
 // reader, which is the definition of what a face line is.
 #include "whole_line_reader.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -37,14 +38,16 @@
 #define FACETAB_AVX2 0
 #endif
 
-// And a third for processors with AVX-512 and its byte compress (VBMI2):
-// it classifies 64 bytes per instruction, into mask registers, and lists
-// the field starts by compressing a row of byte offsets, in a handful of
-// instructions where the table walk takes some 160.
+// And a third for processors with AVX-512 and its byte permutes and
+// compress (VBMI and VBMI2): it looks the classes of 64 bytes up in one
+// instruction, tests them straight into masks, and lists the field starts
+// by compressing a row of byte offsets, in a handful of instructions where
+// the table walk takes some 160.
 #if FACETAB_AVX2
 #define FACETAB_AVX512 1
 #define FACETAB_AVX512_TARGET \
-    __attribute__((target("avx512f,avx512bw,avx512vbmi2,avx2,bmi,bmi2,popcnt")))
+    __attribute__(( \
+        target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,avx2,bmi,bmi2,popcnt")))
 #else
 #define FACETAB_AVX512 0
 #endif
@@ -384,39 +387,90 @@ FACETAB_AVX2_TARGET inline unsigned classify_avx2(const char* window,
 #endif
 
 #if FACETAB_AVX512
-// 64 bytes a class at a time, each compare straight into a mask.
-FACETAB_AVX512_TARGET inline std::uint64_t bytes_equal_mask(__m512i v, char c) noexcept
-{
-    return _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(c));
-}
+// The classes of the ASCII bytes, a bit each, looked up for 64 bytes at
+// once by one two-table byte permute; bytes from 0x80 on are in none.
+enum ByteClass : unsigned {
+    space_class,
+    digit_class,
+    dot_class,
+    sign_class,
+    newline_class,
+    quote_class,  // ',' or '"'
+    class_count
+};
 
-FACETAB_AVX512_TARGET inline std::uint64_t bytes_in_range_mask(__m512i v, char low,
-                                                               char high) noexcept
+struct ByteClasses {
+    std::uint8_t of[128] = {};
+    constexpr void put(unsigned from, unsigned to, ByteClass in) noexcept
+    {
+        for (unsigned c = from; c <= to; ++c) {
+            of[c] = static_cast<std::uint8_t>(of[c] | 1u << in);
+        }
+    }
+    constexpr ByteClasses() noexcept
+    {
+        put('\t', '\r', space_class);
+        put(' ', ' ', space_class);
+        put('\n', '\n', newline_class);
+        put('0', '9', digit_class);
+        put('.', '.', dot_class);
+        put('+', '+', sign_class);
+        put('-', '-', sign_class);
+        put(',', ',', quote_class);
+        put('"', '"', quote_class);
+    }
+};
+alignas(64) constexpr ByteClasses byte_classes;
+
+// Each class bit in every byte of a 64-byte row, for the tests below to
+// take as operands from memory.
+struct ClassRows {
+    std::uint8_t row[class_count][64] = {};
+    constexpr ClassRows() noexcept
+    {
+        for (unsigned bit = 0; bit < class_count; ++bit) {
+            for (std::uint8_t& byte : row[bit]) {
+                byte = static_cast<std::uint8_t>(1u << bit);
+            }
+        }
+    }
+};
+alignas(64) constexpr ClassRows class_rows;
+
+FACETAB_AVX512_TARGET inline std::uint64_t bytes_in_class(__m512i classes,
+                                                          ByteClass in) noexcept
 {
-    return _mm512_cmple_epu8_mask(_mm512_sub_epi8(v, _mm512_set1_epi8(low)),
-                                  _mm512_set1_epi8(static_cast<char>(high - low)));
+    return _mm512_test_epi8_mask(classes, _mm512_load_si512(class_rows.row[in]));
 }
 
 FACETAB_AVX512_TARGET inline WordMasks
-classify_word_avx512(const char* bytes, std::uint64_t& special) noexcept
+classify_word_avx512(const char* bytes, __m512i low_table, __m512i high_table,
+                     std::uint64_t& special) noexcept
 {
     const __m512i v = _mm512_loadu_si512(bytes);
-    special |= bytes_equal_mask(v, ',') | bytes_equal_mask(v, '"');
+    // The low seven bits pick the entry; bytes from 0x80 on (negative as
+    // signed) get none.
+    const __m512i classes = _mm512_maskz_permutex2var_epi8(
+        _mm512_cmpge_epi8_mask(v, _mm512_setzero_si512()), low_table, v, high_table);
+    special |= bytes_in_class(classes, quote_class);
     WordMasks masks;
-    masks.space = bytes_in_range_mask(v, '\t', '\r') | bytes_equal_mask(v, ' ');
-    masks.digit = bytes_in_range_mask(v, '0', '9');
-    masks.dot = bytes_equal_mask(v, '.');
-    masks.sign = bytes_equal_mask(v, '+') | bytes_equal_mask(v, '-');
-    masks.newline = bytes_equal_mask(v, '\n');
+    masks.space = bytes_in_class(classes, space_class);
+    masks.digit = bytes_in_class(classes, digit_class);
+    masks.dot = bytes_in_class(classes, dot_class);
+    masks.sign = bytes_in_class(classes, sign_class);
+    masks.newline = bytes_in_class(classes, newline_class);
     return masks;
 }
 
 FACETAB_AVX512_TARGET inline unsigned classify_avx512(const char* window,
                                                       Classes& classes) noexcept
 {
+    const __m512i low_table = _mm512_load_si512(byte_classes.of);
+    const __m512i high_table = _mm512_load_si512(byte_classes.of + 64);
     std::uint64_t special = 0;
-    const WordMasks low = classify_word_avx512(window, special);
-    const WordMasks high = classify_word_avx512(window + 64, special);
+    const WordMasks low = classify_word_avx512(window, low_table, high_table, special);
+    const WordMasks high =
+        classify_word_avx512(window + 64, low_table, high_table, special);
     return join_halves(low, high, special == 0, classes);
 }
 #endif
@@ -1130,11 +1184,31 @@ std::size_t whole_line_builds(WholeLineBuild (&builds)[whole_line_build_limit]) 
     return count;
 }
 
+namespace {
+
+WholeLine choose_and_read(const char* window, WholeLineRead read,
+                          FaceFields& face) noexcept;
+
+// The build every line is read with: at first one that chooses the
+// fastest and puts it here. A plain load and a jump per line, where a
+// function-local static would test its guard and save registers around
+// the call. Threads that choose at once all store the same build.
+std::atomic<WholeLineReader> chosen_build{choose_and_read};
+
+WholeLine choose_and_read(const char* window, WholeLineRead read,
+                          FaceFields& face) noexcept
+{
+    const WholeLineReader fastest = fastest_build();
+    chosen_build.store(fastest, std::memory_order_relaxed);
+    return fastest(window, read, face);
+}
+
+}  // namespace
+
 WholeLine read_whole_line(const char* window, WholeLineRead read,
                           FaceFields& face) noexcept
 {
-    static const WholeLineReader fastest = fastest_build();
-    return fastest(window, read, face);
+    return chosen_build.load(std::memory_order_relaxed)(window, read, face);
 }
 
 FaceForm parse_whole_line(std::string_view line, FaceFields& face) noexcept
