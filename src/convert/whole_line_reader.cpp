@@ -571,12 +571,15 @@ inline unsigned offsets_of(Bits bits, std::uint8_t* out) noexcept
     return append(bits.hi, 64, append(bits.lo, 0, 0));
 }
 
-// Where the fields of a line start, from the mask of their first bytes,
-// all found at once as offsets_of lists them.
+// Where the fields of a line start, from the mask of the bytes of its
+// fields, all found at once as offsets_of lists them.
 struct ListedStarts {
     std::uint8_t offsets[whole_line_limit + 8];
     unsigned count;
-    explicit ListedStarts(Bits first) noexcept : count(offsets_of(first, offsets)) {}
+    explicit ListedStarts(Bits text) noexcept
+        : count(offsets_of(text & ~to_next(text), offsets))
+    {
+    }
     FACETAB_INLINE unsigned operator()(unsigned field) const noexcept
     {
         return offsets[field];
@@ -596,11 +599,11 @@ struct ByteOffsets {
 };
 alignas(64) constexpr ByteOffsets byte_offsets;
 
-// Offsets of the set bits of `bits` into `out` (room for 128), lowest
-// first, as offsets_of lists them: each word's offsets compressed out of
-// the row of all 64. Returns how many bits are set. Not inlined: the
-// reader that calls it is built without AVX-512.
-FACETAB_AVX512_TARGET __attribute__((noinline)) unsigned
+// Offsets of the set bits of `low` and `high` (bits 64 to 127) into `out`
+// (room for 128), lowest first, as offsets_of lists them: each word's
+// offsets compressed out of the row of all 64. Returns how many bits are
+// set.
+FACETAB_AVX512_TARGET inline unsigned
 compress_offsets(std::uint64_t low, std::uint64_t high, std::uint8_t* out) noexcept
 {
     const auto low_count = static_cast<unsigned>(_mm_popcnt_u64(low));
@@ -612,17 +615,36 @@ compress_offsets(std::uint64_t low, std::uint64_t high, std::uint8_t* out) noexc
     return low_count + static_cast<unsigned>(_mm_popcnt_u64(high));
 }
 
-// The field starts as ListedStarts holds them, compressed.
+// Where each field of a line starts and where its last byte is, listed
+// by compressing; returns the count of fields. Not inlined: the reader
+// that calls it is built without AVX-512.
+FACETAB_AVX512_TARGET __attribute__((noinline)) unsigned
+compress_fields(Bits text, std::uint8_t* starts, std::uint8_t* lasts) noexcept
+{
+    const Bits first = text & ~to_next(text);
+    const Bits last = text & ~to_previous(text);
+    compress_offsets(last.lo, last.hi, lasts);
+    return compress_offsets(first.lo, first.hi, starts);
+}
+
+// The field starts as ListedStarts holds them, and the fields' lengths,
+// compressed.
 struct CompressedStarts {
     std::uint8_t offsets[whole_line_limit];
+    std::uint8_t lasts[whole_line_limit];
     unsigned count;
-    explicit CompressedStarts(Bits first) noexcept
-        : count(compress_offsets(first.lo, first.hi, offsets))
+    explicit CompressedStarts(Bits text) noexcept
+        : count(compress_fields(text, offsets, lasts))
     {
     }
     FACETAB_INLINE unsigned operator()(unsigned field) const noexcept
     {
         return offsets[field];
+    }
+    // The length of a field there is.
+    FACETAB_INLINE unsigned length(unsigned field) const noexcept
+    {
+        return lasts[field] + 1u - offsets[field];
     }
 };
 #endif
@@ -879,6 +901,50 @@ inline unsigned number_length(const char* p) noexcept
     return static_cast<unsigned char>(p[8]) > ' ' ? 9u : 8u;
 }
 
+// The lengths of the fields of a line, for each way of listing their
+// starts: `number_field_length` for a number that passed the checks (up
+// to 16 characters are told exactly), `short_number_length` the same when
+// only lengths of 1 to 8 are told apart from longer ones, and
+// `text_field_length` for any field.
+inline unsigned number_field_length(const ListedStarts& start, unsigned field,
+                                    const char* window, const SpaceWords& space) noexcept
+{
+    const unsigned at = start(field);
+    const unsigned length = number_length(window + at);
+    return length > 8 ? field_length(space, at) : length;
+}
+inline unsigned short_number_length(const ListedStarts& start, unsigned field,
+                                    const char* window) noexcept
+{
+    return number_length(window + start(field));
+}
+inline unsigned text_field_length(const ListedStarts& start, unsigned field,
+                                  const SpaceWords& space) noexcept
+{
+    return field_length(space, start(field));
+}
+
+#if FACETAB_AVX512
+FACETAB_INLINE unsigned number_field_length(const CompressedStarts& start,
+                                            unsigned field, const char* /* window */,
+                                            const SpaceWords& /* space */) noexcept
+{
+    return start.length(field);
+}
+FACETAB_INLINE unsigned short_number_length(const CompressedStarts& start,
+                                            unsigned field,
+                                            const char* /* window */) noexcept
+{
+    return start.length(field);
+}
+FACETAB_INLINE unsigned text_field_length(const CompressedStarts& start,
+                                          unsigned field,
+                                          const SpaceWords& /* space */) noexcept
+{
+    return start.length(field);
+}
+#endif
+
 // Whether the first `length` bytes of `window`, classified in `classes`,
 // are a face line in the plain layout, and in which form; if so, its
 // fields go to `face`. Without `all_numbers` only the texture, content and
@@ -897,7 +963,7 @@ FACETAB_INLINE FaceForm read_classified(const char* window, const Classes& class
                                         unsigned length, FaceFields& face) noexcept
 {
     const Bits text = ~(classes.space | ~below(length));
-    const Starts start(text & ~to_next(text));
+    const Starts start(text);
     if (start.count < standard_integers) {
         return FaceForm::none;
     }
@@ -1002,13 +1068,9 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
     if (has_integers) {
         // The value only where the row shows it.
         for (unsigned k = 0; k < (all_numbers ? 3u : 2u); ++k) {
-            const unsigned at = integer_starts[k];
-            unsigned integer_length = number_length(window + at);
-            if (integer_length > 8) {
-                integer_length = field_length(space_words, at);
-            }
-            integer_lengths[k] = integer_length;
-            ok &= integer_length <= 16;
+            integer_lengths[k] =
+                number_field_length(start, integers + k, window, space_words);
+            ok &= integer_lengths[k] <= 16;
         }
     }
     float floats[5] = {};
@@ -1017,7 +1079,7 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
         const char* float_starts[5];
         for (unsigned k = 0; k < 5; ++k) {
             float_starts[k] = window + start(float_fields[k]);
-            float_lengths[k] = number_length(float_starts[k]);
+            float_lengths[k] = short_number_length(start, float_fields[k], window);
             ok &= float_lengths[k] <= 8;
         }
         if (!ok) {
@@ -1028,7 +1090,8 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
     if (!ok) {
         return FaceForm::none;
     }
-    face.texture = {window + texture, field_length(space_words, texture)};
+    face.texture = {window + texture,
+                    text_field_length(start, texture_field, space_words)};
     face.h_shift = floats[0];
     face.v_shift = floats[1];
     face.rotate = floats[2];
