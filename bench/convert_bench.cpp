@@ -281,6 +281,7 @@ public:
             const double seconds =
                 run.real_accumulated_time / static_cast<double>(run.iterations);
             const std::string name = run.run_name.function_name;
+            runs_[name].push_back(seconds);
             auto found = best_.find(name);
             if (found == best_.end()) {
                 order_.push_back(name);
@@ -358,7 +359,64 @@ public:
                 std::printf("\n");
             }
         }
+        if (standard != nullptr) {
+            print_goals(*standard);
+        }
         std::fflush(stdout);
+    }
+
+    // The figures the speed work aims at, on the standard map, each the
+    // ratio of two medians. With --benchmark_repetitions=N and
+    // --benchmark_enable_random_interleaving=true the runs of all the
+    // benchmarks are made in one random order, so that neither side of a
+    // ratio gets the machine's quiet minutes more than the other.
+    void print_goals(const BenchMap& standard) const
+    {
+        struct Goal {
+            const char* what;
+            const char* numerator;    // the ratio is its time over
+            const char* denominator;  // this one's
+            bool at_least;
+            double target;
+            const char* when;
+        };
+        const Goal goals[] = {
+            {"one processor, short names, x straightforward",
+             "straightforward/short_name", "one_thread/short_name", true, 25, ""},
+            {"one processor, full hex, x straightforward",
+             "straightforward/full_hex", "one_thread/full_hex", true, 15, ""},
+            {"one processor, full names / short names", "one_thread/full_name",
+             "one_thread/short_name", false, 1.4, ""},
+            {"one processor, full hex / short names", "one_thread/full_hex",
+             "one_thread/short_name", false, 1.4, ""},
+            {"as run, short names, x straightforward", "straightforward/short_name",
+             "convert/short_name", true, 25, " (with 2 processors)"},
+            {"as run, short names / I/O floor", "convert/short_name", "io_floor",
+             false, 1.6, " (with all processors, 128 MB)"},
+        };
+        const auto median = [](std::vector<double> times) {
+            std::sort(times.begin(), times.end());
+            const std::size_t n = times.size();
+            return n % 2 == 1 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+        };
+        std::printf(
+            "\ngoals: standard map, %.1f MB, %u processors usable, "
+            "ratios of median times\n",
+            static_cast<double>(standard.bytes) / 1e6, facetab::usable_cpus());
+        std::printf("%-48s %8s %6s %16s\n", "figure", "ratio", "runs", "goal");
+        for (const Goal& goal : goals) {
+            const auto numerator = runs_.find(goal.numerator);
+            const auto denominator = runs_.find(goal.denominator);
+            if (numerator == runs_.end() || denominator == runs_.end()) {
+                continue;
+            }
+            const double ratio =
+                median(numerator->second) / median(denominator->second);
+            const std::size_t count =
+                std::min(numerator->second.size(), denominator->second.size());
+            std::printf("%-48s %8.2f %6zu %3s %-5g%s\n", goal.what, ratio, count,
+                        goal.at_least ? ">=" : "<=", goal.target, goal.when);
+        }
     }
 
     // The map a benchmark ran on, by the prefix of its name.
@@ -377,6 +435,7 @@ public:
 private:
     const std::vector<BenchMap>& maps_;
     std::map<std::string, double> best_;
+    std::map<std::string, std::vector<double>> runs_;  // every run's seconds
     std::vector<std::string> order_;
 };
 

@@ -119,11 +119,21 @@ void check_fast_readers(std::string_view line)
     block.resize(line.size() + facetab::whole_line_window, '"');
     facetab::WholeLineBuild builds[facetab::whole_line_build_limit];
     const std::size_t build_count = facetab::whole_line_builds(builds);
+    // Every build decides the same lines as the first, for each read.
+    bool first_build_read[2] = {};
     for (std::size_t b = 0; b < build_count; ++b) {
         for (const auto read : {facetab::WholeLineRead::short_fields,
                                 facetab::WholeLineRead::all_fields}) {
             facetab::FaceFields face;
             const facetab::WholeLine found = builds[b].read(block.data(), read, face);
+            bool& first_read =
+                first_build_read[read == facetab::WholeLineRead::all_fields ? 1 : 0];
+            if (b == 0) {
+                first_read = found.face_read;
+            } else if (found.face_read != first_read) {
+                fail("the builds of the whole-line reader decided the line otherwise",
+                     line);
+            }
             const std::size_t expected_length = line.size() < facetab::whole_line_limit
                                                     ? line.size()
                                                     : facetab::whole_line_limit;

@@ -12,6 +12,7 @@
 // reader, which is the definition of what a face line is.
 #include "whole_line_reader.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -35,6 +36,20 @@
 #define FACETAB_AVX2_TARGET __attribute__((target("avx2,bmi,bmi2,popcnt")))
 #else
 #define FACETAB_AVX2 0
+#endif
+
+// And a third for processors with AVX-512 and its byte permutes and
+// compress (VBMI and VBMI2): it looks the classes of 64 bytes up in one
+// instruction, tests them straight into masks, and lists the field starts
+// by compressing a row of byte offsets, in a handful of instructions where
+// the table walk takes some 160.
+#if FACETAB_AVX2
+#define FACETAB_AVX512 1
+#define FACETAB_AVX512_TARGET \
+    __attribute__(( \
+        target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,avx2,bmi,bmi2,popcnt")))
+#else
+#define FACETAB_AVX512 0
 #endif
 
 #if defined(__GNUC__) || defined(__clang__)
@@ -371,6 +386,95 @@ FACETAB_AVX2_TARGET inline unsigned classify_avx2(const char* window,
 }
 #endif
 
+#if FACETAB_AVX512
+// The classes of the ASCII bytes, a bit each, looked up for 64 bytes at
+// once by one two-table byte permute; bytes from 0x80 on are in none.
+enum ByteClass : unsigned {
+    space_class,
+    digit_class,
+    dot_class,
+    sign_class,
+    newline_class,
+    quote_class,  // ',' or '"'
+    class_count
+};
+
+struct ByteClasses {
+    std::uint8_t of[128] = {};
+    constexpr void put(unsigned from, unsigned to, ByteClass in) noexcept
+    {
+        for (unsigned c = from; c <= to; ++c) {
+            of[c] = static_cast<std::uint8_t>(of[c] | 1u << in);
+        }
+    }
+    constexpr ByteClasses() noexcept
+    {
+        put('\t', '\r', space_class);
+        put(' ', ' ', space_class);
+        put('\n', '\n', newline_class);
+        put('0', '9', digit_class);
+        put('.', '.', dot_class);
+        put('+', '+', sign_class);
+        put('-', '-', sign_class);
+        put(',', ',', quote_class);
+        put('"', '"', quote_class);
+    }
+};
+alignas(64) constexpr ByteClasses byte_classes;
+
+// Each class bit in every byte of a 64-byte row, for the tests below to
+// take as operands from memory.
+struct ClassRows {
+    std::uint8_t row[class_count][64] = {};
+    constexpr ClassRows() noexcept
+    {
+        for (unsigned bit = 0; bit < class_count; ++bit) {
+            for (std::uint8_t& byte : row[bit]) {
+                byte = static_cast<std::uint8_t>(1u << bit);
+            }
+        }
+    }
+};
+alignas(64) constexpr ClassRows class_rows;
+
+FACETAB_AVX512_TARGET inline std::uint64_t bytes_in_class(__m512i classes,
+                                                          ByteClass in) noexcept
+{
+    return _mm512_test_epi8_mask(classes, _mm512_load_si512(class_rows.row[in]));
+}
+
+FACETAB_AVX512_TARGET inline WordMasks
+classify_word_avx512(const char* bytes, __m512i low_table, __m512i high_table,
+                     std::uint64_t& special) noexcept
+{
+    const __m512i v = _mm512_loadu_si512(bytes);
+    // The low seven bits pick the entry; bytes from 0x80 on (negative as
+    // signed) get none.
+    const __m512i classes = _mm512_maskz_permutex2var_epi8(
+        _mm512_cmpge_epi8_mask(v, _mm512_setzero_si512()), low_table, v, high_table);
+    special |= bytes_in_class(classes, quote_class);
+    WordMasks masks;
+    masks.space = bytes_in_class(classes, space_class);
+    masks.digit = bytes_in_class(classes, digit_class);
+    masks.dot = bytes_in_class(classes, dot_class);
+    masks.sign = bytes_in_class(classes, sign_class);
+    masks.newline = bytes_in_class(classes, newline_class);
+    return masks;
+}
+
+FACETAB_AVX512_TARGET inline unsigned classify_avx512(const char* window,
+                                                      Classes& classes) noexcept
+{
+    const __m512i low_table = _mm512_load_si512(byte_classes.of);
+    const __m512i high_table = _mm512_load_si512(byte_classes.of + 64);
+    std::uint64_t special = 0;
+    const WordMasks low = classify_word_avx512(window, low_table, high_table, special);
+    const WordMasks high =
+        classify_word_avx512(window + 64, low_table, high_table, special);
+    return join_halves(low, high, special == 0, classes);
+}
+#endif
+
 // The classes of the first whole_line_limit bytes of `window`, and the
 // offset of the first '\n' among them (whole_line_limit when there is
 // none), one byte at a time: the definition the SIMD builds follow.
@@ -467,17 +571,83 @@ inline unsigned offsets_of(Bits bits, std::uint8_t* out) noexcept
     return append(bits.hi, 64, append(bits.lo, 0, 0));
 }
 
-// Where the fields of a line start, from the mask of their first bytes,
-// all found at once as offsets_of lists them.
+// Where the fields of a line start, from the mask of the bytes of its
+// fields, all found at once as offsets_of lists them.
 struct ListedStarts {
     std::uint8_t offsets[whole_line_limit + 8];
     unsigned count;
-    explicit ListedStarts(Bits first) noexcept : count(offsets_of(first, offsets)) {}
+    explicit ListedStarts(Bits text) noexcept
+        : count(offsets_of(text & ~to_next(text), offsets))
+    {
+    }
     FACETAB_INLINE unsigned operator()(unsigned field) const noexcept
     {
         return offsets[field];
     }
 };
+
+#if FACETAB_AVX512
+// The offsets 0 to 127, a byte each.
+struct ByteOffsets {
+    std::uint8_t offsets[whole_line_limit] = {};
+    constexpr ByteOffsets() noexcept
+    {
+        for (unsigned i = 0; i < whole_line_limit; ++i) {
+            offsets[i] = static_cast<std::uint8_t>(i);
+        }
+    }
+};
+alignas(64) constexpr ByteOffsets byte_offsets;
+
+// Offsets of the set bits of `low` and `high` (bits 64 to 127) into `out`
+// (room for 128), lowest first, as offsets_of lists them: each word's
+// offsets compressed out of the row of all 64. Returns how many bits are
+// set.
+FACETAB_AVX512_TARGET inline unsigned
+compress_offsets(std::uint64_t low, std::uint64_t high, std::uint8_t* out) noexcept
+{
+    const auto low_count = static_cast<unsigned>(_mm_popcnt_u64(low));
+    _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(
+                                 low, _mm512_load_si512(byte_offsets.offsets)));
+    _mm512_storeu_si512(out + low_count,
+                        _mm512_maskz_compress_epi8(
+                            high, _mm512_load_si512(byte_offsets.offsets + 64)));
+    return low_count + static_cast<unsigned>(_mm_popcnt_u64(high));
+}
+
+// Where each field of a line starts and where its last byte is, listed
+// by compressing; returns the count of fields. Not inlined: the reader
+// that calls it is built without AVX-512.
+FACETAB_AVX512_TARGET __attribute__((noinline)) unsigned
+compress_fields(Bits text, std::uint8_t* starts, std::uint8_t* lasts) noexcept
+{
+    const Bits first = text & ~to_next(text);
+    const Bits last = text & ~to_previous(text);
+    compress_offsets(last.lo, last.hi, lasts);
+    return compress_offsets(first.lo, first.hi, starts);
+}
+
+// The field starts as ListedStarts holds them, and the fields' lengths,
+// compressed.
+struct CompressedStarts {
+    std::uint8_t offsets[whole_line_limit];
+    std::uint8_t lasts[whole_line_limit];
+    unsigned count;
+    explicit CompressedStarts(Bits text) noexcept
+        : count(compress_fields(text, offsets, lasts))
+    {
+    }
+    FACETAB_INLINE unsigned operator()(unsigned field) const noexcept
+    {
+        return offsets[field];
+    }
+    // The length of a field there is.
+    FACETAB_INLINE unsigned length(unsigned field) const noexcept
+    {
+        return lasts[field] + 1u - offsets[field];
+    }
+};
+#endif
 
 // The low `n` bytes of a word, for n from 0 to 8.
 constexpr std::uint64_t low_bytes[] = {0,
@@ -731,23 +901,69 @@ inline unsigned number_length(const char* p) noexcept
     return static_cast<unsigned char>(p[8]) > ' ' ? 9u : 8u;
 }
 
+// The lengths of the fields of a line, for each way of listing their
+// starts: `number_field_length` for a number that passed the checks (up
+// to 16 characters are told exactly), `short_number_length` the same when
+// only lengths of 1 to 8 are told apart from longer ones, and
+// `text_field_length` for any field.
+inline unsigned number_field_length(const ListedStarts& start, unsigned field,
+                                    const char* window, const SpaceWords& space) noexcept
+{
+    const unsigned at = start(field);
+    const unsigned length = number_length(window + at);
+    return length > 8 ? field_length(space, at) : length;
+}
+inline unsigned short_number_length(const ListedStarts& start, unsigned field,
+                                    const char* window) noexcept
+{
+    return number_length(window + start(field));
+}
+inline unsigned text_field_length(const ListedStarts& start, unsigned field,
+                                  const SpaceWords& space) noexcept
+{
+    return field_length(space, start(field));
+}
+
+#if FACETAB_AVX512
+FACETAB_INLINE unsigned number_field_length(const CompressedStarts& start,
+                                            unsigned field, const char* /* window */,
+                                            const SpaceWords& /* space */) noexcept
+{
+    return start.length(field);
+}
+FACETAB_INLINE unsigned short_number_length(const CompressedStarts& start,
+                                            unsigned field,
+                                            const char* /* window */) noexcept
+{
+    return start.length(field);
+}
+FACETAB_INLINE unsigned text_field_length(const CompressedStarts& start,
+                                          unsigned field,
+                                          const SpaceWords& /* space */) noexcept
+{
+    return start.length(field);
+}
+#endif
+
 // Whether the first `length` bytes of `window`, classified in `classes`,
 // are a face line in the plain layout, and in which form; if so, its
 // fields go to `face`. Without `all_numbers` only the texture, content and
 // surface are read: the other numbers are checked, which is all the short
 // layouts need. FaceForm::none means "not decided here".
-template <bool all_numbers, bool valve, typename M, typename Decimals>
+template <bool all_numbers, bool valve, typename M, typename Decimals, typename Starts>
 FACETAB_INLINE FaceForm read_classified_form(const char* window,
                                              const Classes& classes, unsigned length,
-                                             const ListedStarts& start,
+                                             const Starts& start,
                                              FaceFields& face) noexcept;
 
-template <bool all_numbers, typename M, typename Decimals>
+// `Starts` lists where the fields start: ListedStarts, or CompressedStarts
+// in the AVX-512 build.
+template <bool all_numbers, typename M, typename Decimals, typename Starts>
 FACETAB_INLINE FaceForm read_classified(const char* window, const Classes& classes,
                                         unsigned length, FaceFields& face) noexcept
 {
     const Bits text = ~(classes.space | ~below(length));
-    const ListedStarts start(text & ~to_next(text));
+    const Starts start(text);
     if (start.count < standard_integers) {
         return FaceForm::none;
     }
@@ -761,10 +977,10 @@ FACETAB_INLINE FaceForm read_classified(const char* window, const Classes& class
                                                                  length, start, face);
 }
 
-template <bool all_numbers, bool valve, typename M, typename Decimals>
+template <bool all_numbers, bool valve, typename M, typename Decimals, typename Starts>
 FACETAB_INLINE FaceForm read_classified_form(const char* window,
                                              const Classes& classes, unsigned length,
-                                             const ListedStarts& start,
+                                             const Starts& start,
                                              FaceFields& face) noexcept
 {
     using Ops = MaskOps<M>;
@@ -852,13 +1068,9 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
     if (has_integers) {
         // The value only where the row shows it.
         for (unsigned k = 0; k < (all_numbers ? 3u : 2u); ++k) {
-            const unsigned at = integer_starts[k];
-            unsigned integer_length = number_length(window + at);
-            if (integer_length > 8) {
-                integer_length = field_length(space_words, at);
-            }
-            integer_lengths[k] = integer_length;
-            ok &= integer_length <= 16;
+            integer_lengths[k] =
+                number_field_length(start, integers + k, window, space_words);
+            ok &= integer_lengths[k] <= 16;
         }
     }
     float floats[5] = {};
@@ -867,7 +1079,7 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
         const char* float_starts[5];
         for (unsigned k = 0; k < 5; ++k) {
             float_starts[k] = window + start(float_fields[k]);
-            float_lengths[k] = number_length(float_starts[k]);
+            float_lengths[k] = short_number_length(start, float_fields[k], window);
             ok &= float_lengths[k] <= 8;
         }
         if (!ok) {
@@ -878,7 +1090,8 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
     if (!ok) {
         return FaceForm::none;
     }
-    face.texture = {window + texture, field_length(space_words, texture)};
+    face.texture = {window + texture,
+                    text_field_length(start, texture_field, space_words)};
     face.h_shift = floats[0];
     face.v_shift = floats[1];
     face.rotate = floats[2];
@@ -903,7 +1116,7 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
 
 // What read_whole_line does once the window is classified, with masks of
 // kind M.
-template <typename M, typename Decimals>
+template <typename M, typename Decimals, typename Starts = ListedStarts>
 FACETAB_INLINE WholeLine read_classified_line(const char* window,
                                               const Classes& classes,
                                               unsigned length, WholeLineRead read,
@@ -921,8 +1134,10 @@ FACETAB_INLINE WholeLine read_classified_line(const char* window,
         length < whole_line_limit) {
         result.form =
             read == WholeLineRead::all_fields
-                ? read_classified<true, M, Decimals>(window, classes, length, face)
-                : read_classified<false, M, Decimals>(window, classes, length, face);
+                ? read_classified<true, M, Decimals, Starts>(window, classes, length,
+                                                             face)
+                : read_classified<false, M, Decimals, Starts>(window, classes,
+                                                              length, face);
         result.face_read = result.form != FaceForm::none;
     }
     return result;
@@ -933,6 +1148,15 @@ bool has_avx2() noexcept
 {
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
            __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+}
+#endif
+
+#if FACETAB_AVX512
+bool has_avx512() noexcept
+{
+    return has_avx2() && __builtin_cpu_supports("avx512f") &&
+           __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi2");
 }
 #endif
 
@@ -968,10 +1192,27 @@ FACETAB_AVX2_TARGET WholeLine read_whole_line_avx2(const char* window,
 }
 #endif
 
+#if FACETAB_AVX512
+FACETAB_AVX512_TARGET WholeLine read_whole_line_avx512(const char* window,
+                                                       WholeLineRead read,
+                                                       FaceFields& face) noexcept
+{
+    Classes classes;
+    const unsigned length = classify_avx512(window, classes);
+    return read_classified_line<FastMask, VectorDecimals, CompressedStarts>(
+        window, classes, length, read, face);
+}
+#endif
+
 
 // The fastest build, chosen once.
 WholeLineReader fastest_build() noexcept
 {
+#if FACETAB_AVX512
+    if (has_avx512()) {
+        return read_whole_line_avx512;
+    }
+#endif
 #if FACETAB_AVX2
     if (has_avx2()) {
         return read_whole_line_avx2;
@@ -998,14 +1239,39 @@ std::size_t whole_line_builds(WholeLineBuild (&builds)[whole_line_build_limit]) 
         builds[count++] = {"avx2", read_whole_line_avx2};
     }
 #endif
+#if FACETAB_AVX512
+    if (has_avx512()) {
+        builds[count++] = {"avx512", read_whole_line_avx512};
+    }
+#endif
     return count;
 }
+
+namespace {
+
+WholeLine choose_and_read(const char* window, WholeLineRead read,
+                          FaceFields& face) noexcept;
+
+// The build every line is read with: at first one that chooses the
+// fastest and puts it here. A plain load and a jump per line, where a
+// function-local static would test its guard and save registers around
+// the call. Threads that choose at once all store the same build.
+std::atomic<WholeLineReader> chosen_build{choose_and_read};
+
+WholeLine choose_and_read(const char* window, WholeLineRead read,
+                          FaceFields& face) noexcept
+{
+    const WholeLineReader fastest = fastest_build();
+    chosen_build.store(fastest, std::memory_order_relaxed);
+    return fastest(window, read, face);
+}
+
+}  // namespace
 
 WholeLine read_whole_line(const char* window, WholeLineRead read,
                           FaceFields& face) noexcept
 {
-    static const WholeLineReader fastest = fastest_build();
-    return fastest(window, read, face);
+    return chosen_build.load(std::memory_order_relaxed)(window, read, face);
 }
 
 FaceForm parse_whole_line(std::string_view line, FaceFields& face) noexcept
@@ -1024,8 +1290,9 @@ FaceForm parse_whole_line(std::string_view line, FaceFields& face) noexcept
     Classes classes;
     classify(window, classes);
     FaceFields read;
-    const FaceForm form = read_classified<true, FastMask, ShiftedDecimals>(
-        window, classes, static_cast<unsigned>(size), read);
+    const FaceForm form =
+        read_classified<true, FastMask, ShiftedDecimals, ListedStarts>(
+            window, classes, static_cast<unsigned>(size), read);
     if (form == FaceForm::none) {
         return form;
     }

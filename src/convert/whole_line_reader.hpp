@@ -54,16 +54,17 @@ WholeLine read_whole_line(const char* window, WholeLineRead read,
 FaceForm parse_whole_line(std::string_view line, FaceFields& face) noexcept;
 
 // The builds read_whole_line chooses between, for the tests: the byte
-// classes found one byte at a time, 16 at a time with SSE2 and 32 at a
-// time with AVX2 (which also reads the full layouts' five floats side by
-// side). Each entry is one this processor can run.
+// classes found one byte at a time, 16 at a time with SSE2, 32 at a time
+// with AVX2 (which also reads the full layouts' five floats side by side)
+// and 64 at a time with AVX-512 (which also lists the field starts by
+// compressing their offsets). Each entry is one this processor can run.
 using WholeLineReader = WholeLine (*)(const char* window, WholeLineRead read,
                                       FaceFields& face) noexcept;
 struct WholeLineBuild {
     std::string_view name;
     WholeLineReader read;
 };
-inline constexpr std::size_t whole_line_build_limit = 3;
+inline constexpr std::size_t whole_line_build_limit = 4;
 // The scalar build first; it is built everywhere, used only where SSE2 is
 // missing.
 std::size_t whole_line_builds(WholeLineBuild (&builds)[whole_line_build_limit]) noexcept;

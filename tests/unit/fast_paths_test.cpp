@@ -364,6 +364,9 @@ void expect_in_place_agrees(const std::string& line, FaceForm expected_form,
     block.resize(line.size() + facetab::whole_line_window, '5');
     const std::string_view text = std::string_view(line).substr(
         std::min(line.find_first_not_of(" \t\v\f\r"), line.size()));
+    // What the first build decided, for each kind of read: every build
+    // decides the same lines, so that none declines what another reads.
+    bool first_build_read[3] = {};
     for (std::size_t b = 0; b < build_count; ++b) {
         const facetab::WholeLineBuild& build = builds[b];
         // A build may read the short fields another way than all of them,
@@ -377,6 +380,13 @@ void expect_in_place_agrees(const std::string& line, FaceForm expected_form,
                          std::to_string(static_cast<int>(read)));
             facetab::FaceFields face;
             const facetab::WholeLine found = build.read(block.data(), read, face);
+            bool& first_read = first_build_read[static_cast<int>(read)];
+            if (b == 0) {
+                first_read = found.face_read;
+            }
+            EXPECT_EQ(first_read, found.face_read)
+                << "decided otherwise than the " << builds[0].name
+                << " build: " << line;
             if (read == facetab::WholeLineRead::short_fields) {
                 read_short = found.face_read;
             } else if (read == facetab::WholeLineRead::all_fields) {
@@ -513,6 +523,9 @@ TEST(FastPaths, FaceLinesReadAsTheFieldByFieldReaderReadsThem)
         "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) a\"b 0 0 0 1 1 0 0 0",
         "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) a,b 0 0 0 1 1 0 0 0",
         "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) t 0 0 0 1 1 0 0 0 \"classname\" \"x\"",
+        // Every white space character between fields, and in front.
+        "\t(\t0\v0\f0\r)\t( 64 0 0 )\v( 0 64 0 )\fbase/floor\r0\t0 0 1\v1 0\f0 0\r",
+        "\v( 0 0 0 )\r( 64 0 0 ) ( 0 64 0 ) tex\f[ 1 0 0 16 ]\v[ 0 -1 0 -8 ]\t90 0.5 0.5\r",
     };
     for (const char* line : lines) {
         expect_face_agrees(line);
