@@ -212,12 +212,26 @@ char* write_row_prefix(char* out, std::string_view classname, std::int32_t brush
     return out;
 }
 
-void make_row_prefix(std::string_view classname, std::int32_t brush,
-                     std::string& prefix)
+std::size_t make_row_prefix_stem(std::string_view lead, std::string_view classname,
+                                 std::string& prefix)
 {
-    prefix.resize(row_prefix_bound(classname));
-    char* const end = write_row_prefix(&prefix[0], classname, brush);
-    prefix.resize(static_cast<std::size_t>(end - prefix.data()));
+    prefix.resize(lead.size() + row_prefix_bound(classname));
+    char* out = write_text(&prefix[0], lead);
+    out = write_csv_field(out, classname);
+    *out++ = ',';
+    const auto stem = static_cast<std::size_t>(out - prefix.data());
+    // Shrinking keeps the characters, and the room for any number.
+    prefix.resize(stem + int_bound + 1);
+    return stem;
+}
+
+std::size_t set_row_prefix_brush(std::string& prefix, std::size_t stem,
+                                 std::int32_t brush) noexcept
+{
+    char* const start = &prefix[0];
+    char* out = write_int(start + stem, brush);
+    *out++ = ',';
+    return static_cast<std::size_t>(out - start);
 }
 
 std::size_t face_row_bound(std::size_t prefix_size, const FaceFields& face,

@@ -76,15 +76,23 @@ void append_csv_field(std::string& out, std::string_view field);
 std::size_t row_prefix_bound(std::string_view classname) noexcept;
 char* write_row_prefix(char* out, std::string_view classname,
                        std::int32_t brush) noexcept;
-void make_row_prefix(std::string_view classname, std::int32_t brush,
-                     std::string& prefix);
+
+// The same kept for the rows of one brush after another: `prefix` is made
+// `lead` then "classname,", followed by room for any brush number and its
+// comma (its size from then on). Returns the length of the part before the
+// number, which set_row_prefix_brush writes over for each brush; that
+// returns the length of the whole prefix.
+std::size_t make_row_prefix_stem(std::string_view lead, std::string_view classname,
+                                 std::string& prefix);
+std::size_t set_row_prefix_brush(std::string& prefix, std::size_t stem,
+                                 std::int32_t brush) noexcept;
 
 // Room the row of `face` after a prefix of `prefix_size` characters and
 // followed by `newline_size` more may need at most.
 std::size_t face_row_bound(std::size_t prefix_size, const FaceFields& face,
                            std::size_t newline_size) noexcept;
 
-// The row of `face` in the chosen layout: `prefix` (from make_row_prefix,
+// The row of `face` in the chosen layout: `prefix` (a row prefix,
 // or empty when the caller wrote it already), the fields from the texture
 // on, then `newline`. Needs face_row_bound characters of room; returns the
 // end of the row.
