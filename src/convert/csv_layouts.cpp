@@ -24,12 +24,6 @@ struct QuotingTable {
 };
 constexpr QuotingTable quoting;
 
-// Room a row needs at most after the prefix besides the texture: the three
-// whole numbers and the value, two stretches, two flag lists (or hex
-// words) and the commas between them.
-constexpr std::size_t fixed_row_bound =
-    4 * int_bound + 2 * stretch_bound + 2 * flag_names_bound + 16;
-
 // The five texture numbers of the full layouts, each followed by a comma.
 inline char* write_texture_numbers(char* out, const FaceFields& face) noexcept
 {
@@ -232,13 +226,6 @@ std::size_t set_row_prefix_brush(std::string& prefix, std::size_t stem,
     char* out = write_int(start + stem, brush);
     *out++ = ',';
     return static_cast<std::size_t>(out - start);
-}
-
-std::size_t face_row_bound(std::size_t prefix_size, const FaceFields& face,
-                           std::size_t newline_size) noexcept
-{
-    return prefix_size + csv_field_bound(face.texture) + fixed_row_bound +
-           newline_size;
 }
 
 char* write_face_row(char* out, std::string_view prefix, const FaceFields& face,

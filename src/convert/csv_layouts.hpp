@@ -10,6 +10,8 @@
 
 #include "convert_options.hpp"
 #include "face_fields.hpp"
+#include "flag_names.hpp"
+#include "row_writer.hpp"
 
 namespace facetab {
 
@@ -87,10 +89,21 @@ std::size_t make_row_prefix_stem(std::string_view lead, std::string_view classna
 std::size_t set_row_prefix_brush(std::string& prefix, std::size_t stem,
                                  std::int32_t brush) noexcept;
 
+// Room a row needs at most after the prefix besides the texture: the three
+// whole numbers and the value, two stretches, two flag lists (or hex
+// words) and the commas between them.
+inline constexpr std::size_t fixed_row_bound =
+    4 * int_bound + 2 * stretch_bound + 2 * flag_names_bound + 16;
+
 // Room the row of `face` after a prefix of `prefix_size` characters and
-// followed by `newline_size` more may need at most.
-std::size_t face_row_bound(std::size_t prefix_size, const FaceFields& face,
-                           std::size_t newline_size) noexcept;
+// followed by `newline_size` more may need at most. In line, as it is
+// worked out for every row.
+inline std::size_t face_row_bound(std::size_t prefix_size, const FaceFields& face,
+                                  std::size_t newline_size) noexcept
+{
+    return prefix_size + csv_field_bound(face.texture) + fixed_row_bound +
+           newline_size;
+}
 
 // The row of `face` in the chosen layout: `prefix` (a row prefix,
 // or empty when the caller wrote it already), the fields from the texture

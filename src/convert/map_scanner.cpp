@@ -86,37 +86,40 @@ std::optional<std::int32_t> marker_number(std::string_view text,
     return std::nullopt;
 }
 
-// The marker line editors write ahead of nearly every brush, in its
-// plainest form: "// brush " or "// Brush ", one to nine digits, then the
-// line end (LF, or CR LF). Read in one pass over the line, beside the
-// general reading above, which takes every other line.
+// The marker lines editors write ahead of nearly every brush, in their
+// plainest forms: "// brush " or "// Brush ", "; Brush " or "{ //brush "
+// (that one a brace line too), one to nine digits, then the line end (LF,
+// or CR LF). Read in one pass over the line, beside the general reading
+// above, which takes every other line.
 struct PlainMarker {
     std::size_t length = 0;  // the characters before its LF; 0: not such a line
     std::int32_t number = 0;
+    bool brace = false;  // the line opens a brace before it marks the brush
 };
+
+// Whether the `size` characters at `at` start with `lead` and go on after.
+inline bool has_lead(const char* at, std::size_t size, std::string_view lead) noexcept
+{
+    return size > lead.size() && std::memcmp(at, lead.data(), lead.size()) == 0;
+}
 
 // `at` starts a line, `end` is where its block ends.
 PlainMarker plain_marker_line(const char* at, const char* end) noexcept
 {
-    constexpr char lower[8] = {'/', '/', ' ', 'b', 'r', 'u', 's', 'h'};
-    constexpr char case_bit[8] = {0, 0, 0, 0x20, 0, 0, 0, 0};
-    constexpr std::size_t word_end = sizeof lower;
     constexpr std::size_t most_digits = 9;  // always within the int32 range
     PlainMarker marker;
     const auto size = static_cast<std::size_t>(end - at);
-    if (size < word_end + 3) {
+    const char* digits = nullptr;
+    if (has_lead(at, size, "// brush ") || has_lead(at, size, "// Brush ")) {
+        digits = at + 9;
+    } else if (has_lead(at, size, "; Brush ")) {
+        digits = at + 8;
+    } else if (has_lead(at, size, "{ //brush ")) {
+        digits = at + 10;
+        marker.brace = true;
+    } else {
         return marker;
     }
-    std::uint64_t head = 0;
-    std::uint64_t want = 0;
-    std::uint64_t bit = 0;
-    std::memcpy(&head, at, sizeof head);
-    std::memcpy(&want, lower, sizeof want);
-    std::memcpy(&bit, case_bit, sizeof bit);
-    if ((head | bit) != want || at[word_end] != ' ') {
-        return marker;
-    }
-    const char* const digits = at + word_end + 1;
     const char* p = digits;
     std::int32_t number = 0;
     while (p != end && is_digit(*p) &&
@@ -848,27 +851,6 @@ void MapScanner::feed_lines(const char* at, const char* end, const char* first_n
                        out_, options_, newline_);
     };
     while (at != end) {
-        // The braces around each brush, on lines of their own.
-        if ((*at == '{' || *at == '}') && end - at >= 3 &&
-            (at[1] == '\n' || (at[1] == '\r' && at[2] == '\n'))) {
-            ++context_.line;
-            out_.faces.patches += follow_brace(*at, context_) ? 1u : 0u;
-            if (*at == '}') {
-                context_.in_brush = false;
-            }
-            at += at[1] == '\n' ? 2 : 3;
-            continue;
-        }
-        // The marker ahead of each brush.
-        if (*at == '/') {
-            const PlainMarker marker = plain_marker_line(at, end);
-            if (marker.length != 0) {
-                ++context_.line;
-                ContextFollower{context_, &out_.faces}.marker(marker.number);
-                at += marker.length + 1;
-                continue;
-            }
-        }
         // Face lines, nearly every line of a map, are cut out and read in
         // one pass while the block holds a whole window after them before
         // its next NUL byte. Long lines, and lines near a NUL, go the way
@@ -897,6 +879,31 @@ void MapScanner::feed_lines(const char* at, const char* end, const char* first_n
                                    out_, options_, newline_);
                 }
                 at += line.length + 1;
+                continue;
+            }
+        }
+        // The braces around each brush, on lines of their own.
+        if ((*at == '{' || *at == '}') && end - at >= 3 &&
+            (at[1] == '\n' || (at[1] == '\r' && at[2] == '\n'))) {
+            ++context_.line;
+            out_.faces.patches += follow_brace(*at, context_) ? 1u : 0u;
+            if (*at == '}') {
+                context_.in_brush = false;
+            }
+            at += at[1] == '\n' ? 2 : 3;
+            continue;
+        }
+        // The marker ahead of each brush.
+        if (*at == '/' || *at == ';' || *at == '{') {
+            const PlainMarker marker = plain_marker_line(at, end);
+            if (marker.length != 0) {
+                ++context_.line;
+                ContextFollower follower{context_, &out_.faces};
+                if (marker.brace) {
+                    follower.brace('{');
+                }
+                follower.marker(marker.number);
+                at += marker.length + 1;
                 continue;
             }
         }

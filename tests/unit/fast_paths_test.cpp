@@ -678,9 +678,35 @@ TEST(FastPaths, MarkerLinesReadInPlaceAsLineByLine)
                                    "// Bru\0"s
                                    "sh 5",
                                    "{ //brush 5",
+                                   "{ //brush 123456789",
+                                   "{ //brush 1234567890",
+                                   "{ //brush -5",
+                                   "{ //brush  5",
+                                   "{ //brush5",
+                                   "{ //brush 5 ",
+                                   "{ //brush 5\r",
+                                   "{ //brush",
+                                   "{ //brush ",
                                    "{ //Brush 5",
+                                   "{ //BRUSH 5",
+                                   "{//brush 5",
+                                   "{  //brush 5",
+                                   "{ /brush 5",
+                                   "{ //brush 5\0"s,
                                    "; Brush 5",
+                                   "; Brush 123456789",
+                                   "; Brush 1234567890",
+                                   "; Brush +5",
+                                   "; Brush  5",
+                                   "; Brush5",
+                                   "; Brush 5\r",
+                                   "; Brush",
                                    "; brush 5",
+                                   "; BRUSH 5",
+                                   ";Brush 5",
+                                   ";  Brush 5",
+                                   "; Brush \0"s
+                                   "5",
                                    "/ Brush 5",
                                    "/",
                                    "//",
@@ -814,6 +840,43 @@ TEST(FastPaths, HexFlagsPrintAsPrintfHex)
         char* const exact_end = facetab::write_hex_exact(exact, flags);
         EXPECT_EQ(std::string(expected), std::string(exact, static_cast<std::size_t>(exact_end - exact)))
             << value;
+    }
+}
+
+// The flag name lists, with no flags written in line, as the names of the
+// set bits joined by '&' (bit 0 first), or "0": from the in-line writer
+// and from the exact one, for surface and content flags.
+TEST(FastPaths, FlagNamesAsTheNamesOfTheirBits)
+{
+    struct Names {
+        std::string_view (*bit_name)(unsigned);
+        char* (*write)(std::int32_t, char*);
+        char* (*write_exact)(std::int32_t, char*);
+    };
+    const Names kinds[] = {
+        {facetab::surface_flag_name, facetab::write_surface_flag_names,
+         facetab::write_surface_flag_names_exact},
+        {facetab::content_flag_name, facetab::write_content_flag_names,
+         facetab::write_content_flag_names_exact}};
+    for (const Names& kind : kinds) {
+        for (const std::uint32_t value : words_around_the_small_paths()) {
+            std::string expected;
+            for (unsigned bit = 0; bit < 32; ++bit) {
+                if ((value >> bit & 1u) != 0) {
+                    expected += (expected.empty() ? "" : "&") +
+                                std::string(kind.bit_name(bit));
+                }
+            }
+            expected = expected.empty() ? "0" : expected;
+            const auto flags = static_cast<std::int32_t>(value);
+            char text[facetab::flag_names_bound];
+            const char* const end = kind.write(flags, text);
+            EXPECT_EQ(expected, std::string(text, static_cast<std::size_t>(end - text)))
+                << value;
+            const char* const exact_end = kind.write_exact(flags, text);
+            EXPECT_EQ(expected, std::string(text, static_cast<std::size_t>(exact_end - text)))
+                << value;
+        }
     }
 }
 
