@@ -893,7 +893,8 @@ void MapScanner::feed_lines(const char* at, const char* end, const char* first_n
             at += at[1] == '\n' ? 2 : 3;
             continue;
         }
-        // The marker ahead of each brush.
+        // The marker ahead of each brush, in its plainest forms, changing
+        // the state through the follower the general reading uses.
         if (*at == '/' || *at == ';' || *at == '{') {
             const PlainMarker marker = plain_marker_line(at, end);
             if (marker.length != 0) {
