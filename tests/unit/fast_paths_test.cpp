@@ -635,96 +635,120 @@ LineByLine scan_line_by_line(std::string_view map,
     return {std::string(out.rows.text()), out.faces};
 }
 
-// A brush marker line ahead of a brush, and inside one, in a map whose
-// lines are read in place, gives the rows, line numbers and counts the
-// general reading of each line on its own gives. The plainest markers are
-// read in one pass; every line here that is not quite one must be left to
-// the general reading.
-TEST(FastPaths, MarkerLinesReadInPlaceAsLineByLine)
+// A brush marker line, a comment or an entity key line, ahead of a brush
+// and inside one, in a map whose lines are read in place, gives the rows,
+// line numbers and counts the general reading of each line on its own
+// gives. The plainest markers are read in one pass; every line here that
+// is not quite one must be left to the general reading.
+TEST(FastPaths, MarkerAndKeyLinesReadInPlaceAsLineByLine)
 {
     using namespace std::string_literals;
-    const std::string markers[] = {"// brush 0",
-                                   "// Brush 12",
-                                   "// brush 000000042",
-                                   "// Brush 123456789",
-                                   "// Brush 1234567890",
-                                   "// Brush 99999999999",
-                                   "// Brush 2147483648",
-                                   "// Brush 0000000000007",
-                                   "// Brush -5",
-                                   "// Brush +5",
-                                   "// Brush  5",
-                                   "// Brush\t5",
-                                   "// Brush 5 ",
-                                   "// Brush 5x",
-                                   "// Brush 5// 6",
-                                   "// Brush 5\r",
-                                   "// Brush 5\v",
-                                   "// BRUSH 5",
-                                   "// bRush 5",
-                                   "// brusH 5",
-                                   "// Brushy 5",
-                                   "// Brash 5",
-                                   "//Brush 5",
-                                   "///Brush 5",
-                                   "// Brush",
-                                   "// Brush ",
-                                   "// Brush x",
-                                   " // Brush 5",
-                                   "\t// brush 5",
-                                   "// Brush 5\0 7"s,
-                                   "// Brush \0"s
-                                   "5",
-                                   "// Bru\0"s
-                                   "sh 5",
-                                   "{ //brush 5",
-                                   "{ //brush 123456789",
-                                   "{ //brush 1234567890",
-                                   "{ //brush -5",
-                                   "{ //brush  5",
-                                   "{ //brush5",
-                                   "{ //brush 5 ",
-                                   "{ //brush 5\r",
-                                   "{ //brush",
-                                   "{ //brush ",
-                                   "{ //Brush 5",
-                                   "{ //BRUSH 5",
-                                   "{//brush 5",
-                                   "{  //brush 5",
-                                   "{ /brush 5",
-                                   "{ //brush 5\0"s,
-                                   "; Brush 5",
-                                   "; Brush 123456789",
-                                   "; Brush 1234567890",
-                                   "; Brush +5",
-                                   "; Brush  5",
-                                   "; Brush5",
-                                   "; Brush 5\r",
-                                   "; Brush",
-                                   "; brush 5",
-                                   "; BRUSH 5",
-                                   ";Brush 5",
-                                   ";  Brush 5",
-                                   "; Brush \0"s
-                                   "5",
-                                   "/ Brush 5",
-                                   "/",
-                                   "//",
-                                   "// b",
-                                   "// brush 1 2"};
+    const std::string lines[] = {"// brush 0",
+                                 "// Brush 12",
+                                 "// brush 000000042",
+                                 "// Brush 123456789",
+                                 "// Brush 1234567890",
+                                 "// Brush 99999999999",
+                                 "// Brush 2147483648",
+                                 "// Brush 0000000000007",
+                                 "// Brush -5",
+                                 "// Brush +5",
+                                 "// Brush  5",
+                                 "// Brush\t5",
+                                 "// Brush 5 ",
+                                 "// Brush 5x",
+                                 "// Brush 5// 6",
+                                 "// Brush 5\r",
+                                 "// Brush 5\v",
+                                 "// BRUSH 5",
+                                 "// bRush 5",
+                                 "// brusH 5",
+                                 "// Brushy 5",
+                                 "// Brash 5",
+                                 "//Brush 5",
+                                 "///Brush 5",
+                                 "// Brush",
+                                 "// Brush ",
+                                 "// Brush x",
+                                 " // Brush 5",
+                                 "\t// brush 5",
+                                 "// Brush 5\0 7"s,
+                                 "// Brush \0"s
+                                 "5",
+                                 "// Bru\0"s
+                                 "sh 5",
+                                 "{ //brush 5",
+                                 "{ //brush 123456789",
+                                 "{ //brush 1234567890",
+                                 "{ //brush -5",
+                                 "{ //brush  5",
+                                 "{ //brush5",
+                                 "{ //brush 5 ",
+                                 "{ //brush 5\r",
+                                 "{ //brush",
+                                 "{ //brush ",
+                                 "{ //Brush 5",
+                                 "{ //BRUSH 5",
+                                 "{//brush 5",
+                                 "{  //brush 5",
+                                 "{ /brush 5",
+                                 "{ //brush 5\0"s,
+                                 "; Brush 5",
+                                 "; Brush 123456789",
+                                 "; Brush 1234567890",
+                                 "; Brush +5",
+                                 "; Brush  5",
+                                 "; Brush5",
+                                 "; Brush 5\r",
+                                 "; Brush",
+                                 "; brush 5",
+                                 "; BRUSH 5",
+                                 ";Brush 5",
+                                 ";  Brush 5",
+                                 "; Brush \0"s
+                                 "5",
+                                 "/ Brush 5",
+                                 "/",
+                                 "//",
+                                 "// b",
+                                 "// brush 1 2",
+                                 "// entity 3",
+                                 "// classname",
+                                 "//",
+                                 "//{",
+                                 "// BRUSH",
+                                 "// brus",
+                                 "// brushes",
+                                 "//\0 brush 5"s,
+                                 "// bru\0sh 5"s,
+                                 "\"classname\" \"func_door\"",
+                                 "\"classname\" \"\"",
+                                 "\"classname\"\"x\"",
+                                 "\"classname\" \"a,b\" \"x\"",
+                                 "\"classname\" \"x\0y\""s,
+                                 "\"classname\"",
+                                 "\"classname\"\0 \"x\""s,
+                                 "\"Classname\" \"func_door\"",
+                                 "\"classnam\" \"x\"",
+                                 "\"origin\" \"0 0 0\"",
+                                 "\"message\" \"a \"classname\" \"b\"\"",
+                                 "\"x\0\"classname\" \"y\""s,
+                                 "\"",
+                                 "\"\"",
+                                 " \"classname\" \"lead\""};
     const std::string face = "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) tex 0 0 0 1 1 1 2 3";
-    for (const std::string& marker : markers) {
+    for (const std::string& tested : lines) {
         for (const char* line_end : {"\n", "\r\n"}) {
             std::string map;
             for (const std::string& line :
                  {"{"s, "\"classname\" \"worldspawn\""s, "// Brush 7"s, "{"s, face,
-                  "}"s, marker, "{"s, face, "}"s, "{"s, marker, face, "}"s, "{"s,
+                  "}"s, tested, "{"s, face, "}"s, "{"s, tested, face, "}"s, "{"s,
                   face, "}"s, "}"s}) {
                 map += line + line_end;
             }
             for (const bool all : {false, true}) {
                 facetab::ConvertOptions options{true, true, all, true};
-                SCOPED_TRACE(testing::PrintToString(marker) +
+                SCOPED_TRACE(testing::PrintToString(tested) +
                              (line_end[0] == '\r' ? " CR LF" : " LF") +
                              (all ? " all" : ""));
                 std::string in_place;
