@@ -24,12 +24,6 @@ struct QuotingTable {
 };
 constexpr QuotingTable quoting;
 
-// Room a row needs at most after the prefix besides the texture: the three
-// whole numbers and the value, two stretches, two flag lists (or hex
-// words) and the commas between them.
-constexpr std::size_t fixed_row_bound =
-    4 * int_bound + 2 * stretch_bound + 2 * flag_names_bound + 16;
-
 // The five texture numbers of the full layouts, each followed by a comma.
 inline char* write_texture_numbers(char* out, const FaceFields& face) noexcept
 {
@@ -212,19 +206,26 @@ char* write_row_prefix(char* out, std::string_view classname, std::int32_t brush
     return out;
 }
 
-void make_row_prefix(std::string_view classname, std::int32_t brush,
-                     std::string& prefix)
+std::size_t make_row_prefix_stem(std::string_view lead, std::string_view classname,
+                                 std::string& prefix)
 {
-    prefix.resize(row_prefix_bound(classname));
-    char* const end = write_row_prefix(&prefix[0], classname, brush);
-    prefix.resize(static_cast<std::size_t>(end - prefix.data()));
+    prefix.resize(lead.size() + row_prefix_bound(classname));
+    char* out = write_text(&prefix[0], lead);
+    out = write_csv_field(out, classname);
+    *out++ = ',';
+    const auto stem = static_cast<std::size_t>(out - prefix.data());
+    // Shrinking keeps the characters, and the room for any number.
+    prefix.resize(stem + int_bound + 1);
+    return stem;
 }
 
-std::size_t face_row_bound(std::size_t prefix_size, const FaceFields& face,
-                           std::size_t newline_size) noexcept
+std::size_t set_row_prefix_brush(std::string& prefix, std::size_t stem,
+                                 std::int32_t brush) noexcept
 {
-    return prefix_size + csv_field_bound(face.texture) + fixed_row_bound +
-           newline_size;
+    char* const start = &prefix[0];
+    char* out = write_int(start + stem, brush);
+    *out++ = ',';
+    return static_cast<std::size_t>(out - start);
 }
 
 char* write_face_row(char* out, std::string_view prefix, const FaceFields& face,

@@ -10,6 +10,8 @@
 
 #include "convert_options.hpp"
 #include "face_fields.hpp"
+#include "flag_names.hpp"
+#include "row_writer.hpp"
 
 namespace facetab {
 
@@ -76,15 +78,34 @@ void append_csv_field(std::string& out, std::string_view field);
 std::size_t row_prefix_bound(std::string_view classname) noexcept;
 char* write_row_prefix(char* out, std::string_view classname,
                        std::int32_t brush) noexcept;
-void make_row_prefix(std::string_view classname, std::int32_t brush,
-                     std::string& prefix);
+
+// The same kept for the rows of one brush after another: `prefix` is made
+// `lead` then "classname,", followed by room for any brush number and its
+// comma (its size from then on). Returns the length of the part before the
+// number, which set_row_prefix_brush writes over for each brush; that
+// returns the length of the whole prefix.
+std::size_t make_row_prefix_stem(std::string_view lead, std::string_view classname,
+                                 std::string& prefix);
+std::size_t set_row_prefix_brush(std::string& prefix, std::size_t stem,
+                                 std::int32_t brush) noexcept;
+
+// Room a row needs at most after the prefix besides the texture: the three
+// whole numbers and the value, two stretches, two flag lists (or hex
+// words) and the commas between them.
+inline constexpr std::size_t fixed_row_bound =
+    4 * int_bound + 2 * stretch_bound + 2 * flag_names_bound + 16;
 
 // Room the row of `face` after a prefix of `prefix_size` characters and
-// followed by `newline_size` more may need at most.
-std::size_t face_row_bound(std::size_t prefix_size, const FaceFields& face,
-                           std::size_t newline_size) noexcept;
+// followed by `newline_size` more may need at most. In line, as it is
+// worked out for every row.
+inline std::size_t face_row_bound(std::size_t prefix_size, const FaceFields& face,
+                                  std::size_t newline_size) noexcept
+{
+    return prefix_size + csv_field_bound(face.texture) + fixed_row_bound +
+           newline_size;
+}
 
-// The row of `face` in the chosen layout: `prefix` (from make_row_prefix,
+// The row of `face` in the chosen layout: `prefix` (a row prefix,
 // or empty when the caller wrote it already), the fields from the texture
 // on, then `newline`. Needs face_row_bound characters of room; returns the
 // end of the row.

@@ -123,12 +123,12 @@ std::string_view content_flag_name(unsigned bit) noexcept
     return content_names[bit & 31];
 }
 
-char* write_surface_flag_names(std::int32_t flags, char* out) noexcept
+char* write_surface_flag_names_exact(std::int32_t flags, char* out) noexcept
 {
     return write_flag_names(surface_names, flags, out);
 }
 
-char* write_content_flag_names(std::int32_t flags, char* out) noexcept
+char* write_content_flag_names_exact(std::int32_t flags, char* out) noexcept
 {
     return write_flag_names(content_names, flags, out);
 }

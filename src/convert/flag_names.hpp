@@ -22,8 +22,27 @@ std::string_view content_flag_name(unsigned bit) noexcept;
 inline constexpr std::size_t flag_names_bound = 320;
 
 // The same lists, written at `out` with flag_names_bound characters of
-// room; each returns the end of what it wrote.
-char* write_surface_flag_names(std::int32_t flags, char* out) noexcept;
-char* write_content_flag_names(std::int32_t flags, char* out) noexcept;
+// room; each returns the end of what it wrote. Any flags, out of line.
+char* write_surface_flag_names_exact(std::int32_t flags, char* out) noexcept;
+char* write_content_flag_names_exact(std::int32_t flags, char* out) noexcept;
+
+// The same, with no flags (the "0" of nearly every face) written in line.
+inline char* write_surface_flag_names(std::int32_t flags, char* out) noexcept
+{
+    if (flags == 0) {
+        *out = '0';
+        return out + 1;
+    }
+    return write_surface_flag_names_exact(flags, out);
+}
+
+inline char* write_content_flag_names(std::int32_t flags, char* out) noexcept
+{
+    if (flags == 0) {
+        *out = '0';
+        return out + 1;
+    }
+    return write_content_flag_names_exact(flags, out);
+}
 
 }  // namespace facetab

@@ -86,6 +86,60 @@ std::optional<std::int32_t> marker_number(std::string_view text,
     return std::nullopt;
 }
 
+// The marker lines editors write ahead of nearly every brush, in their
+// plainest forms: "// brush " or "// Brush ", "; Brush " or "{ //brush "
+// (that one a brace line too), one to nine digits, then the line end (LF,
+// or CR LF). Read in one pass over the line, beside the general reading
+// above, which takes every other line.
+struct PlainMarker {
+    std::size_t length = 0;  // the characters before its LF; 0: not such a line
+    std::int32_t number = 0;
+    bool brace = false;  // the line opens a brace before it marks the brush
+};
+
+// Whether the `size` characters at `at` start with `lead` and go on after.
+inline bool has_lead(const char* at, std::size_t size, std::string_view lead) noexcept
+{
+    return size > lead.size() && std::memcmp(at, lead.data(), lead.size()) == 0;
+}
+
+// `at` starts a line, `end` is where its block ends.
+PlainMarker plain_marker_line(const char* at, const char* end) noexcept
+{
+    constexpr std::size_t most_digits = 9;  // always within the int32 range
+    PlainMarker marker;
+    const auto size = static_cast<std::size_t>(end - at);
+    const char* digits = nullptr;
+    if (has_lead(at, size, "// brush ") || has_lead(at, size, "// Brush ")) {
+        digits = at + 9;
+    } else if (has_lead(at, size, "; Brush ")) {
+        digits = at + 8;
+    } else if (has_lead(at, size, "{ //brush ")) {
+        digits = at + 10;
+        marker.brace = true;
+    } else {
+        return marker;
+    }
+    const char* p = digits;
+    std::int32_t number = 0;
+    while (p != end && is_digit(*p) &&
+           p - digits < static_cast<std::ptrdiff_t>(most_digits)) {
+        number = number * 10 + (*p - '0');
+        ++p;
+    }
+    if (p == digits || p == end) {
+        return marker;
+    }
+    if (*p == '\r' && end - p >= 2 && p[1] == '\n') {
+        ++p;
+    } else if (*p != '\n') {
+        return marker;
+    }
+    marker.length = static_cast<std::size_t>(p - at);
+    marker.number = number;
+    return marker;
+}
+
 // "\"classname\" \"%[^\"]\"": the value runs to its closing quote or to the
 // end of the line; an empty value leaves the classname as it is.
 std::optional<std::string_view> classname_value(std::string_view text) noexcept
@@ -130,19 +184,25 @@ bool holds_classname_key(std::string_view text) noexcept
            text_before_nul(text).find("\"classname\"") != std::string_view::npos;
 }
 
-// Built on the first row after the classname or the rows' brush number
-// changed; the prefix is never empty once built (it ends with a comma).
-// The options' row lead (a table's map field) goes ahead of it, so that
-// it costs nothing per row.
+// Built on the first row after the classname changed, and its number
+// written again on the first row after the rows' brush number changed;
+// the prefix is never empty once built (it ends with a comma). The
+// options' row lead (a table's map field) goes ahead of it, so that it
+// costs nothing per row.
 std::string_view row_prefix(BrushContext& context, std::int32_t brush,
                             std::string_view lead)
 {
-    if (context.row_prefix.empty() || context.row_prefix_brush != brush) {
-        make_row_prefix(*context.classname, brush, context.row_prefix);
-        context.row_prefix.insert(0, lead);
+    if (context.row_prefix.empty()) {
+        context.row_prefix_stem =
+            make_row_prefix_stem(lead, *context.classname, context.row_prefix);
+        context.row_prefix_size = 0;
+    }
+    if (context.row_prefix_size == 0 || context.row_prefix_brush != brush) {
+        context.row_prefix_size =
+            set_row_prefix_brush(context.row_prefix, context.row_prefix_stem, brush);
         context.row_prefix_brush = brush;
     }
-    return context.row_prefix;
+    return {context.row_prefix.data(), context.row_prefix_size};
 }
 
 // What a '{' or '}' line opens as it moves the depth: a '{' raises it by
@@ -791,17 +851,6 @@ void MapScanner::feed_lines(const char* at, const char* end, const char* first_n
                        out_, options_, newline_);
     };
     while (at != end) {
-        // The braces around each brush, on lines of their own.
-        if ((*at == '{' || *at == '}') && end - at >= 3 &&
-            (at[1] == '\n' || (at[1] == '\r' && at[2] == '\n'))) {
-            ++context_.line;
-            out_.faces.patches += follow_brace(*at, context_) ? 1u : 0u;
-            if (*at == '}') {
-                context_.in_brush = false;
-            }
-            at += at[1] == '\n' ? 2 : 3;
-            continue;
-        }
         // Face lines, nearly every line of a map, are cut out and read in
         // one pass while the block holds a whole window after them before
         // its next NUL byte. Long lines, and lines near a NUL, go the way
@@ -830,6 +879,32 @@ void MapScanner::feed_lines(const char* at, const char* end, const char* first_n
                                    out_, options_, newline_);
                 }
                 at += line.length + 1;
+                continue;
+            }
+        }
+        // The braces around each brush, on lines of their own.
+        if ((*at == '{' || *at == '}') && end - at >= 3 &&
+            (at[1] == '\n' || (at[1] == '\r' && at[2] == '\n'))) {
+            ++context_.line;
+            out_.faces.patches += follow_brace(*at, context_) ? 1u : 0u;
+            if (*at == '}') {
+                context_.in_brush = false;
+            }
+            at += at[1] == '\n' ? 2 : 3;
+            continue;
+        }
+        // The marker ahead of each brush, in its plainest forms, changing
+        // the state through the follower the general reading uses.
+        if (*at == '/' || *at == ';' || *at == '{') {
+            const PlainMarker marker = plain_marker_line(at, end);
+            if (marker.length != 0) {
+                ++context_.line;
+                ContextFollower follower{context_, &out_.faces};
+                if (marker.brace) {
+                    follower.brace('{');
+                }
+                follower.marker(marker.number);
+                at += marker.length + 1;
                 continue;
             }
         }

@@ -47,10 +47,15 @@ struct BrushContext {
     // '{' that opened it found it.
     BrushBlock next_block = BrushBlock::none;
     BrushBlock block = BrushBlock::none;
-    // "classname,brush," in CSV form, shared by the rows of one brush,
-    // and the brush number it was made with; cleared by the scanner
-    // whenever it changes the classname, and built again for the next row.
+    // The row lead and "classname,brush," in CSV form, shared by the rows
+    // of one brush: its first row_prefix_size characters, the number
+    // starting at row_prefix_stem, and the brush number it was made with.
+    // Cleared by the scanner whenever it changes the classname, and built
+    // again for the next row; only the number is written again for a
+    // brush of another number.
     std::string row_prefix;
+    std::size_t row_prefix_stem = 0;
+    std::size_t row_prefix_size = 0;
     std::int32_t row_prefix_brush = 0;
     // Lines begun so far: while a line is scanned, its 1-based number.
     // Lines end at LF (a CR LF is one line end).

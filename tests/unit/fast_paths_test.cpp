@@ -623,6 +623,230 @@ TEST(FastPaths, MapsReadInPlaceAsLineByLine)
     }
 }
 
+// The rows of `map` when every line is handed on its own to the general
+// reading of a line (no line is read in place), and the counts.
+struct LineByLine {
+    std::string rows;
+    facetab::FaceCounts faces;
+};
+
+LineByLine scan_line_by_line(std::string_view map,
+                             const facetab::ConvertOptions& options)
+{
+    facetab::BrushContext context;
+    facetab::ScanOutput out;
+    while (!map.empty()) {
+        const std::size_t end = std::min(map.find('\n'), map.size());
+        std::string_view line = map.substr(0, end);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        ++context.line;
+        facetab::scan_map_line(line, context, out, options, "\n");
+        map.remove_prefix(std::min(end + 1, map.size()));
+    }
+    return {std::string(out.rows.text()), out.faces};
+}
+
+// A brush marker line, a comment or an entity key line, ahead of a brush
+// and inside one, in a map whose lines are read in place, gives the rows,
+// line numbers and counts the general reading of each line on its own
+// gives. The plainest markers are read in one pass; every line here that
+// is not quite one must be left to the general reading.
+TEST(FastPaths, MarkerAndKeyLinesReadInPlaceAsLineByLine)
+{
+    using namespace std::string_literals;
+    const std::string lines[] = {"// brush 0",
+                                 "// Brush 12",
+                                 "// brush 000000042",
+                                 "// Brush 123456789",
+                                 "// Brush 1234567890",
+                                 "// Brush 99999999999",
+                                 "// Brush 2147483648",
+                                 "// Brush 0000000000007",
+                                 "// Brush -5",
+                                 "// Brush +5",
+                                 "// Brush  5",
+                                 "// Brush\t5",
+                                 "// Brush 5 ",
+                                 "// Brush 5x",
+                                 "// Brush 5// 6",
+                                 "// Brush 5\r",
+                                 "// Brush 5\v",
+                                 "// BRUSH 5",
+                                 "// bRush 5",
+                                 "// brusH 5",
+                                 "// Brushy 5",
+                                 "// Brash 5",
+                                 "//Brush 5",
+                                 "///Brush 5",
+                                 "// Brush",
+                                 "// Brush ",
+                                 "// Brush x",
+                                 " // Brush 5",
+                                 "\t// brush 5",
+                                 "// Brush 5\0 7"s,
+                                 "// Brush \0"s
+                                 "5",
+                                 "// Bru\0"s
+                                 "sh 5",
+                                 "{ //brush 5",
+                                 "{ //brush 123456789",
+                                 "{ //brush 1234567890",
+                                 "{ //brush -5",
+                                 "{ //brush  5",
+                                 "{ //brush5",
+                                 "{ //brush 5 ",
+                                 "{ //brush 5\r",
+                                 "{ //brush",
+                                 "{ //brush ",
+                                 "{ //Brush 5",
+                                 "{ //BRUSH 5",
+                                 "{//brush 5",
+                                 "{  //brush 5",
+                                 "{ /brush 5",
+                                 "{ //brush 5\0"s,
+                                 "; Brush 5",
+                                 "; Brush 123456789",
+                                 "; Brush 1234567890",
+                                 "; Brush +5",
+                                 "; Brush  5",
+                                 "; Brush5",
+                                 "; Brush 5\r",
+                                 "; Brush",
+                                 "; brush 5",
+                                 "; BRUSH 5",
+                                 ";Brush 5",
+                                 ";  Brush 5",
+                                 "; Brush \0"s
+                                 "5",
+                                 "/ Brush 5",
+                                 "/",
+                                 "//",
+                                 "// b",
+                                 "// brush 1 2",
+                                 "// entity 3",
+                                 "// classname",
+                                 "//",
+                                 "//{",
+                                 "// BRUSH",
+                                 "// brus",
+                                 "// brushes",
+                                 "//\0 brush 5"s,
+                                 "// bru\0sh 5"s,
+                                 "\"classname\" \"func_door\"",
+                                 "\"classname\" \"\"",
+                                 "\"classname\"\"x\"",
+                                 "\"classname\" \"a,b\" \"x\"",
+                                 "\"classname\" \"x\0y\""s,
+                                 "\"classname\"",
+                                 "\"classname\"\0 \"x\""s,
+                                 "\"Classname\" \"func_door\"",
+                                 "\"classnam\" \"x\"",
+                                 "\"origin\" \"0 0 0\"",
+                                 "\"message\" \"a \"classname\" \"b\"\"",
+                                 "\"x\0\"classname\" \"y\""s,
+                                 "\"",
+                                 "\"\"",
+                                 " \"classname\" \"lead\""};
+    const std::string face = "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) tex 0 0 0 1 1 1 2 3";
+    for (const std::string& tested : lines) {
+        for (const char* line_end : {"\n", "\r\n"}) {
+            std::string map;
+            for (const std::string& line :
+                 {"{"s, "\"classname\" \"worldspawn\""s, "// Brush 7"s, "{"s, face,
+                  "}"s, tested, "{"s, face, "}"s, "{"s, tested, face, "}"s, "{"s,
+                  face, "}"s, "}"s}) {
+                map += line + line_end;
+            }
+            for (const bool all : {false, true}) {
+                facetab::ConvertOptions options{true, true, all, true};
+                SCOPED_TRACE(testing::PrintToString(tested) +
+                             (line_end[0] == '\r' ? " CR LF" : " LF") +
+                             (all ? " all" : ""));
+                std::string in_place;
+                const facetab::FaceCounts faces =
+                    facetab::convert_map_text(map, in_place, options, "\n");
+                std::string header;
+                facetab::append_header(header, options, "\n");
+                const LineByLine expected = scan_line_by_line(map, options);
+                EXPECT_EQ(header + expected.rows, in_place);
+                EXPECT_TRUE(expected.faces == faces);
+            }
+        }
+    }
+}
+
+// A brush's rows start with the row lead and "classname,brush,", kept from
+// one row to the next and only its number written again for the next
+// brush. Numbers of every length after one another, and classnames that
+// are quoted, long, empty (kept as it was) or the same again, give the
+// prefix a row written whole gives, with a table's lead and without, and
+// with the line column.
+TEST(FastPaths, RowPrefixesAsRowsWrittenWhole)
+{
+    const std::string classnames[] = {"worldspawn", "func_door",
+                                      "a,b",        std::string(300, 'c'),
+                                      "",           "func_door",
+                                      "func_door",  "x"};
+    const char* const numbers[] = {"1234567890", "5", "-2147483648", "2147483647",
+                                   "0",          "0", "5",           "99999999999",
+                                   "-1",         "12"};
+    const std::string faces[] = {
+        "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) a 0 0 0 1 1 1 2 3",
+        "( 1 2 3 ) ( 4 5 6 ) ( 7 8 9 ) b/c 16 -8 90 0.5 2 0 0 0"};
+    for (const char* const lead_name : {"", "maps/a,b.map"}) {
+        const std::string lead =
+            *lead_name == '\0' ? std::string() : facetab::table_row_lead(lead_name);
+        for (const bool line_column : {false, true}) {
+            for (const auto& layout : facetab::every_layout) {
+                facetab::ConvertOptions options = layout.options;
+                options.line = line_column;
+                options.row_lead = lead;
+                SCOPED_TRACE(std::string(layout.name) + " lead " +
+                             testing::PrintToString(lead) +
+                             (line_column ? " line" : ""));
+                std::string map;
+                std::string expected;
+                facetab::append_header(expected, options, "\n");
+                std::uint64_t line = 0;
+                std::string classname;
+                for (const std::string& name : classnames) {
+                    map += "{\n\"classname\" \"" + name + "\"\n";
+                    line += 2;
+                    classname = name.empty() ? classname : name;
+                    for (const char* const number : numbers) {
+                        map += "// brush " + std::string(number) + "\n{\n";
+                        line += 2;
+                        std::int32_t brush = 0;
+                        Cursor cur(number);
+                        ASSERT_TRUE(facetab::scan_int(cur, brush));
+                        for (const std::string& face : faces) {
+                            map += face + "\n";
+                            ++line;
+                            facetab::FaceFields fields;
+                            ASSERT_TRUE(facetab::parse_face_line(face, fields));
+                            expected += lead;
+                            if (line_column) {
+                                expected += std::to_string(line) + ",";
+                            }
+                            facetab::append_face_row(expected, classname, brush,
+                                                     fields, options, "\n");
+                        }
+                        map += "}\n";
+                        ++line;
+                    }
+                    map += "}\n";
+                    ++line;
+                }
+                std::string csv;
+                facetab::convert_map_text(map, csv, options, "\n");
+                EXPECT_EQ(expected, csv);
+            }
+        }
+    }
+}
+
 // Integers and flags around the in-line writers' limits (0 to 9, below
 // 16), the ends of the range, and random ones of every size.
 std::vector<std::uint32_t> words_around_the_small_paths()
@@ -653,6 +877,43 @@ TEST(FastPaths, HexFlagsPrintAsPrintfHex)
         char* const exact_end = facetab::write_hex_exact(exact, flags);
         EXPECT_EQ(std::string(expected), std::string(exact, static_cast<std::size_t>(exact_end - exact)))
             << value;
+    }
+}
+
+// The flag name lists, with no flags written in line, as the names of the
+// set bits joined by '&' (bit 0 first), or "0": from the in-line writer
+// and from the exact one, for surface and content flags.
+TEST(FastPaths, FlagNamesAsTheNamesOfTheirBits)
+{
+    struct Names {
+        std::string_view (*bit_name)(unsigned);
+        char* (*write)(std::int32_t, char*);
+        char* (*write_exact)(std::int32_t, char*);
+    };
+    const Names kinds[] = {
+        {facetab::surface_flag_name, facetab::write_surface_flag_names,
+         facetab::write_surface_flag_names_exact},
+        {facetab::content_flag_name, facetab::write_content_flag_names,
+         facetab::write_content_flag_names_exact}};
+    for (const Names& kind : kinds) {
+        for (const std::uint32_t value : words_around_the_small_paths()) {
+            std::string expected;
+            for (unsigned bit = 0; bit < 32; ++bit) {
+                if ((value >> bit & 1u) != 0) {
+                    expected += (expected.empty() ? "" : "&") +
+                                std::string(kind.bit_name(bit));
+                }
+            }
+            expected = expected.empty() ? "0" : expected;
+            const auto flags = static_cast<std::int32_t>(value);
+            char text[facetab::flag_names_bound];
+            const char* const end = kind.write(flags, text);
+            EXPECT_EQ(expected, std::string(text, static_cast<std::size_t>(end - text)))
+                << value;
+            const char* const exact_end = kind.write_exact(flags, text);
+            EXPECT_EQ(expected, std::string(text, static_cast<std::size_t>(exact_end - text)))
+                << value;
+        }
     }
 }
 
