@@ -8,6 +8,7 @@
 
 #include "csv_layouts.hpp"
 #include "face_line.hpp"
+#include "line_ends.hpp"
 #include "scan_rules.hpp"
 #include "whole_line_reader.hpp"
 
@@ -569,21 +570,25 @@ void follow_map_line(std::string_view text, BrushContext& context,
 template <typename Line>
 std::uint64_t for_each_state_line(std::string_view lines, const Line& line)
 {
-    const char* at = lines.data();
-    const char* const end = at + lines.size();
     std::uint64_t count = 0;
-    while (at != end) {
+    std::size_t start = 0;  // of the line at hand
+    const auto visit = [&](std::size_t line_end) {
         ++count;
-        const auto* found = static_cast<const char*>(
-            std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
-        const char* const line_end = found != nullptr ? found : end;
-        const std::string_view text = skip_space(
-            without_carriage_return({at, static_cast<std::size_t>(line_end - at)}));
-        // Face lines, nearly all of them, leave the state as it is.
-        if (text.empty() || text.front() != '(') {
-            line(text);
+        // Face lines, nearly all of them, leave the state as it is; most
+        // start with their '(' at once, and only the others are looked at
+        // further (an empty line's first byte is its '\n').
+        if (lines[start] != '(') {
+            const std::string_view text = skip_space(
+                without_carriage_return(lines.substr(start, line_end - start)));
+            if (text.empty() || text.front() != '(') {
+                line(text);
+            }
         }
-        at = found != nullptr ? found + 1 : end;
+        start = line_end + 1;
+    };
+    for_each_newline(lines, visit);
+    if (start < lines.size()) {
+        visit(lines.size());  // the last line, without a newline
     }
     return count;
 }
