@@ -358,6 +358,14 @@ void follow_line_events(std::string_view text, Follower& follower)
     const char first = text.empty() ? '\0' : text.front();
     if (first == '{' || first == '}') {
         follower.brace(first);
+        if (text.size() == 1) {
+            // A brace alone, as editors write them: no marker, key or
+            // block name can follow.
+            if (first == '}') {
+                follower.close_brush();
+            }
+            return;
+        }
     }
     const bool comment = first == ';' || first == '/';
     const MarkerForm* const marker = marker_form(text);
