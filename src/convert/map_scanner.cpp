@@ -104,12 +104,13 @@ inline bool has_lead(const char* at, std::size_t size, std::string_view lead) no
     return size > lead.size() && std::memcmp(at, lead.data(), lead.size()) == 0;
 }
 
-// `at` starts a line, `end` is where its block ends.
-PlainMarker plain_marker_line(const char* at, const char* end) noexcept
+// The lead and number of a plain marker among the `size` characters at
+// `at`, into `marker`: where its digits end, or null when they are not
+// there.
+const char* plain_marker_digits(const char* at, std::size_t size,
+                                PlainMarker& marker) noexcept
 {
     constexpr std::size_t most_digits = 9;  // always within the int32 range
-    PlainMarker marker;
-    const auto size = static_cast<std::size_t>(end - at);
     const char* digits = nullptr;
     if (has_lead(at, size, "// brush ") || has_lead(at, size, "// Brush ")) {
         digits = at + 9;
@@ -119,8 +120,9 @@ PlainMarker plain_marker_line(const char* at, const char* end) noexcept
         digits = at + 10;
         marker.brace = true;
     } else {
-        return marker;
+        return nullptr;
     }
+    const char* const end = at + size;
     const char* p = digits;
     std::int32_t number = 0;
     while (p != end && is_digit(*p) &&
@@ -128,16 +130,41 @@ PlainMarker plain_marker_line(const char* at, const char* end) noexcept
         number = number * 10 + (*p - '0');
         ++p;
     }
-    if (p == digits || p == end) {
-        return marker;
+    if (p == digits) {
+        return nullptr;
+    }
+    marker.number = number;
+    return p;
+}
+
+// `at` starts a line, `end` is where its block ends.
+PlainMarker plain_marker_line(const char* at, const char* end) noexcept
+{
+    PlainMarker marker;
+    const char* p =
+        plain_marker_digits(at, static_cast<std::size_t>(end - at), marker);
+    if (p == nullptr || p == end) {
+        return {};
     }
     if (*p == '\r' && end - p >= 2 && p[1] == '\n') {
         ++p;
     } else if (*p != '\n') {
-        return marker;
+        return {};
     }
     marker.length = static_cast<std::size_t>(p - at);
-    marker.number = number;
+    return marker;
+}
+
+// The same for the text of a line, its line end taken off: the digits run
+// to the end of the text.
+PlainMarker plain_marker_text(std::string_view text) noexcept
+{
+    PlainMarker marker;
+    const char* const p = plain_marker_digits(text.data(), text.size(), marker);
+    if (p == nullptr || p != text.data() + text.size()) {
+        return {};
+    }
+    marker.length = text.size();
     return marker;
 }
 
@@ -726,6 +753,19 @@ void StateChange::follow(std::string_view lines)
 {
     Follower follower{*this, {}, false};
     lines_ = for_each_state_line(lines, [&](std::string_view text) {
+        // The marker ahead of each brush, in its plainest forms, read in one
+        // pass; every other line as the state itself follows it.
+        const char first = text.empty() ? '\0' : text.front();
+        if (first == '/' || first == ';' || first == '{') {
+            const PlainMarker plain = plain_marker_text(text);
+            if (plain.length != 0) {
+                if (plain.brace) {
+                    follower.brace('{');
+                }
+                follower.marker(plain.number);
+                return;
+            }
+        }
         follow_line_events(text, follower);
     });
     if (follower.classname_set) {

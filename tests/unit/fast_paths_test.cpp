@@ -628,6 +628,7 @@ TEST(FastPaths, MapsReadInPlaceAsLineByLine)
 struct LineByLine {
     std::string rows;
     facetab::FaceCounts faces;
+    facetab::BrushContext state;  // after the last line
 };
 
 LineByLine scan_line_by_line(std::string_view map,
@@ -645,7 +646,7 @@ LineByLine scan_line_by_line(std::string_view map,
         facetab::scan_map_line(line, context, out, options, "\n");
         map.remove_prefix(std::min(end + 1, map.size()));
     }
-    return {std::string(out.rows.text()), out.faces};
+    return {std::string(out.rows.text()), out.faces, context};
 }
 
 // A brush marker line, a comment or an entity key line, ahead of a brush
@@ -758,6 +759,25 @@ TEST(FastPaths, MarkerAndKeyLinesReadInPlaceAsLineByLine)
                   "}"s, tested, "{"s, face, "}"s, "{"s, tested, face, "}"s, "{"s,
                   face, "}"s, "}"s}) {
                 map += line + line_end;
+            }
+            // A piece's summary of how it changes the state reads the
+            // plainest markers in one pass too.
+            {
+                SCOPED_TRACE(testing::PrintToString(tested) + " followed");
+                facetab::StateChange change;
+                change.follow(map);
+                facetab::BrushContext followed;
+                ASSERT_TRUE(change.apply(followed));
+                const facetab::BrushContext expected =
+                    scan_line_by_line(map, facetab::ConvertOptions{}).state;
+                EXPECT_EQ(*expected.classname, *followed.classname);
+                EXPECT_EQ(expected.brush, followed.brush);
+                EXPECT_EQ(expected.in_brush, followed.in_brush);
+                EXPECT_EQ(expected.depth, followed.depth);
+                EXPECT_EQ(expected.entity_brushes, followed.entity_brushes);
+                EXPECT_EQ(expected.next_block, followed.next_block);
+                EXPECT_EQ(expected.block, followed.block);
+                EXPECT_EQ(expected.line, followed.line);
             }
             for (const bool all : {false, true}) {
                 facetab::ConvertOptions options{true, true, all, true};
