@@ -539,6 +539,42 @@ TEST(FastPaths, FaceLinesReadAsTheFieldByFieldReaderReadsThem)
             expect_face_agrees("( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) t " + floats + "1 2 3");
         }
     }
+    // The same floats with more white space after them than one blank,
+    // before the next field or the line's end, in both forms with and
+    // without the integers: what follows a float is never part of it.
+    const char* const gaps[] = {"  ", "\t", " \t ", "   ", "       "};
+    for (const char* value : {"-0", "+.5", "-12.5", "1234567.", ".1234567", "-0.0625",
+                              "16777216", "1677721.7", "7", "-1", "0.25"}) {
+        for (const char* gap : gaps) {
+            for (unsigned position = 0; position < 5; ++position) {
+                std::string floats[5] = {"1", "-2.5", "3", ".25", "5."};
+                floats[position] = value;
+                const std::string standard =
+                    "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) t " + floats[0] + " " +
+                    floats[1] + " " + floats[2] + " " + floats[3] + " " + floats[4];
+                const std::string valve = "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) t [ 1 0 0 " +
+                                          floats[0] + " ] [ 0 1 0 " + floats[1] +
+                                          " ] " + floats[2] + " " + floats[3] + " " +
+                                          floats[4];
+                for (const std::string& line : {standard, valve}) {
+                    // The gap after the last float, then after every field
+                    // from the texture on.
+                    expect_face_agrees(line + gap);
+                    expect_face_agrees(line + gap + "1 2 3");
+                    expect_face_agrees(line + gap + "1 2 3" + gap);
+                    std::string wide = line;
+                    for (std::size_t i = wide.find(" t ") + 3; i < wide.size(); ++i) {
+                        if (wide[i] == ' ') {
+                            wide.replace(i, 1, gap);
+                            i += std::string(gap).size() - 1;
+                        }
+                    }
+                    expect_face_agrees(wide + gap + "1 2 3");
+                    expect_face_agrees(wide);
+                }
+            }
+        }
+    }
     // A first coordinate of 1 to 60 digits moves every later field, one
     // after another, across the byte where the second mask word begins.
     for (std::size_t digits = 1; digits <= 60; ++digits) {
