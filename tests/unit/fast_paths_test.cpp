@@ -888,12 +888,14 @@ TEST(FastPaths, ShiftsPrintAsTheirTruncation)
                                  -inf,
                                  std::numeric_limits<float>::quiet_NaN()};
     // The fast path's limits and one step either side of them.
-    for (const float limit : {-1.0f, 0.0f, 1.0f, 9.0f, 10.0f, 99.0f, 100.0f}) {
+    for (const float limit :
+         {-1000.0f, -999.0f, -100.0f, -99.0f, -10.0f, -9.0f, -1.0f, 0.0f, 1.0f, 9.0f,
+          10.0f, 99.0f, 100.0f, 999.0f, 1000.0f}) {
         values.push_back(std::nextafter(limit, -inf));
         values.push_back(std::nextafter(limit, inf));
     }
-    // Every 64th from -128 to 256, the shifts maps hold.
-    for (int units = -128 * 64; units <= 256 * 64; ++units) {
+    // Every 64th from -1024 to 1024, the shifts and rotations maps hold.
+    for (int units = -1024 * 64; units <= 1024 * 64; ++units) {
         values.push_back(static_cast<float>(units) / 64);
     }
     Random random(4242);
