@@ -575,6 +575,30 @@ TEST(FastPaths, FaceLinesReadAsTheFieldByFieldReaderReadsThem)
             }
         }
     }
+    // Integers of every length the readers tell apart, each in each of
+    // the three places, with the same white space after each of them.
+    for (const char* value :
+         {"0", "-1", "+7", "-0", "1234567", "12345678", "-1234567", "+1234567",
+          "123456789", "-12345678", "2147483648", "+12345678901234567"}) {
+        for (const char* gap : gaps) {
+            for (unsigned position = 0; position < 3; ++position) {
+                std::string integers;
+                for (unsigned k = 0; k < 3; ++k) {
+                    integers += gap;
+                    integers += k == position ? value : "5";
+                }
+                for (const char* floats :
+                     {"t 1 -2.5 3 .25 5.", "t [ 1 0 0 1 ] [ 0 1 0 -2.5 ] 3 .25 5."}) {
+                    const std::string line =
+                        std::string("( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) ") + floats +
+                        integers;
+                    expect_face_agrees(line);
+                    expect_face_agrees(line + gap);
+                    expect_face_agrees(line + gap + "//x");
+                }
+            }
+        }
+    }
     // A first coordinate of 1 to 60 digits moves every later field, one
     // after another, across the byte where the second mask word begins.
     for (std::size_t digits = 1; digits <= 60; ++digits) {
