@@ -691,7 +691,7 @@ FACETAB_AVX2_TARGET inline __m256i lane_fields(unsigned l0, unsigned l1, unsigne
 // read_short_decimal with decimal_value and short_int_of_digits read them
 // one by one: each float a field of one to eight characters that passed
 // the checks, each integer one of up to eight (or none, of length 0).
-// The lengths may run past a field into the white space after it: a
+// `float_lengths` may run past a field into the white space after it: a
 // blank is neither a digit, a point nor a sign, so it changes nothing
 // here. Four floats go into the lanes of one register, the fifth and the
 // integers into another. Every float read here is exact: one of up to
@@ -732,8 +732,7 @@ read_face_numbers(const char* const* float_at, const unsigned* float_lengths,
 
 // How the AVX2 build reads the full layouts' numbers.
 struct VectorDecimals {
-    // The lengths given may take in the white space after a number, up
-    // to eight characters in all; longer ones are the fields' own.
+    // The lengths given may take in the white space after a float.
     static constexpr bool takes_bounds = true;
     // Always true: see read_face_numbers.
     static FACETAB_INLINE bool read_numbers(const char* const (&float_at)[5],
@@ -926,17 +925,7 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
         // The value only where the row shows it.
         for (unsigned k = 0; k < (all_numbers ? 3u : 2u); ++k) {
             const unsigned at = integer_starts[k];
-            unsigned integer_length;
-            if constexpr (all_numbers && Decimals::takes_bounds) {
-                // Up to the next field or the end, as for the floats below.
-                integer_length =
-                    (k < 2 ? integer_starts[k + 1] - 1 : numbers_end) - at;
-                if (integer_length > 8) {
-                    integer_length = number_length(window + at);
-                }
-            } else {
-                integer_length = number_length(window + at);
-            }
+            unsigned integer_length = number_length(window + at);
             if (integer_length > 8) {
                 integer_length = field_length(space_words, at);
             }
