@@ -536,8 +536,6 @@ FACETAB_INLINE std::int32_t read_integer(const char* p, unsigned length) noexcep
 // How a build reads the numbers of the full layouts: one after another,
 // the floats' digits closed up over the point by shifts, as any build can.
 struct ShiftedDecimals {
-    // The lengths given are the fields' own.
-    static constexpr bool takes_bounds = false;
     static FACETAB_INLINE ShortDecimal read(const char* p, unsigned length) noexcept
     {
         return read_short_decimal(p, length);
@@ -691,9 +689,7 @@ FACETAB_AVX2_TARGET inline __m256i lane_fields(unsigned l0, unsigned l1, unsigne
 // read_short_decimal with decimal_value and short_int_of_digits read them
 // one by one: each float a field of one to eight characters that passed
 // the checks, each integer one of up to eight (or none, of length 0).
-// `float_lengths` may run past a field into the white space after it: a
-// blank is neither a digit, a point nor a sign, so it changes nothing
-// here. Four floats go into the lanes of one register, the fifth and the
+// Four floats go into the lanes of one register, the fifth and the
 // integers into another. Every float read here is exact: one of up to
 // eight characters with a point has at most seven digits, below 2^24, and
 // one without is a whole number whose conversion rounds once, as strtof
@@ -732,8 +728,6 @@ read_face_numbers(const char* const* float_at, const unsigned* float_lengths,
 
 // How the AVX2 build reads the full layouts' numbers.
 struct VectorDecimals {
-    // The lengths given may take in the white space after a float.
-    static constexpr bool takes_bounds = true;
     // Always true: see read_face_numbers.
     static FACETAB_INLINE bool read_numbers(const char* const (&float_at)[5],
                                             const unsigned (&float_lengths)[5],
@@ -939,27 +933,8 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
         unsigned float_lengths[5];
         const char* float_starts[5];
         for (unsigned k = 0; k < 5; ++k) {
-            const unsigned at = start(float_fields[k]);
-            float_starts[k] = window + at;
-            if constexpr (Decimals::takes_bounds) {
-                // Up to the blank before the next field, or to the end of
-                // the line after the last float: the field and the white
-                // space after it. The next field is there: the form has
-                // fields after each float but the last, and the last is
-                // followed by the integers or by nothing.
-                const unsigned next =
-                    float_fields[k] + 1 < integers
-                        ? start(float_fields[k] + 1) - 1
-                        : choose(has_integers, integer_starts[0] - 1, length);
-                float_lengths[k] = next - at;
-                // Past eight, the field's own length decides (white space
-                // that wide after a float is rare).
-                if (float_lengths[k] > 8) {
-                    float_lengths[k] = number_length(float_starts[k]);
-                }
-            } else {
-                float_lengths[k] = number_length(float_starts[k]);
-            }
+            float_starts[k] = window + start(float_fields[k]);
+            float_lengths[k] = number_length(float_starts[k]);
             ok &= float_lengths[k] <= 8;
         }
         if (!ok) {
