@@ -527,38 +527,22 @@ FACETAB_INLINE bool decimal_value(const ShortDecimal& number, float& value) noex
     return number.mantissa <= (std::uint32_t{1} << 24);
 }
 
-// An integer field that passed the checks, of up to 16 characters.
-FACETAB_INLINE std::int32_t read_integer(const char* p, unsigned length) noexcept
-{
-    return length <= 8 ? short_int_of_digits(p, length) : int_of_digits(p, length);
-}
-
-// How a build reads the numbers of the full layouts: one after another,
-// the floats' digits closed up over the point by shifts, as any build can.
+// How a build reads the floats of the full layouts: one after another,
+// the digits closed up over the point by shifts, as any build can.
 struct ShiftedDecimals {
     static FACETAB_INLINE ShortDecimal read(const char* p, unsigned length) noexcept
     {
         return read_short_decimal(p, length);
     }
-    // The five floats of a line, each one to eight characters long, and
-    // its three integers, each of up to 16 characters (or of none where
-    // the line has no integers); false when a float is not sure to be
-    // exact.
-    static FACETAB_INLINE bool read_numbers(const char* const (&float_at)[5],
-                                            const unsigned (&float_lengths)[5],
-                                            const char* const (&integer_at)[3],
-                                            const unsigned (&integer_lengths)[3],
-                                            float (&floats)[5],
-                                            std::int32_t (&integers)[3]) noexcept
+    // The five floats of a line, each one to eight characters long; false
+    // when one is not sure to be exact.
+    static FACETAB_INLINE bool read_floats(const char* const (&at)[5],
+                                           const unsigned (&lengths)[5],
+                                           float (&values)[5]) noexcept
     {
         bool exact = true;
         for (unsigned k = 0; k < 5; ++k) {
-            exact &= decimal_value(read(float_at[k], float_lengths[k]), floats[k]);
-        }
-        for (unsigned k = 0; k < 3; ++k) {
-            integers[k] = integer_lengths[k] != 0
-                              ? read_integer(integer_at[k], integer_lengths[k])
-                              : 0;
+            exact &= decimal_value(read(at[k], lengths[k]), values[k]);
         }
         return exact;
     }
@@ -594,16 +578,34 @@ struct DigitShuffles {
 };
 constexpr DigitShuffles digit_shuffles;
 
-// The numbers in the four 64-bit lanes of `w`, each in the bytes `field`
-// marks and passing the checks: their digits as integers below 10^8, one
-// in each lane's low half, and in `digit_set` their digit bytes. The
-// digit bytes are moved to the lane's top by one shuffle, then joined in
-// pairs, fours and eights by multiply-adds.
-FACETAB_AVX2_TARGET inline __m256i lane_digits(__m256i w, __m256i field,
-                                               __m256i& digit_set) noexcept
+// The powers of ten a field of eight characters can divide by, as floats
+// for a lane-wise lookup.
+alignas(32) constexpr float lane_powers_of_ten[8] = {1e0f, 1e1f, 1e2f, 1e3f,
+                                                     1e4f, 1e5f, 1e6f, 1e7f};
+
+// The five floats of a face at once, each a field of one to eight
+// characters that passed the checks, as read_short_decimal and
+// decimal_value read them one by one. The eight bytes of four of them go into the
+// 64-bit lanes of one register and of the fifth into another; their digit bytes are
+// moved to the lane's top by one shuffle, then joined in pairs, fours and eights by
+// multiply-adds, converted and divided as floats. The count of digits
+// after the point, the power of ten it picks and the sign are worked out
+// lane by lane as well. Not inlined: the reader that calls it is built
+// without AVX2.
+FACETAB_AVX2_TARGET __attribute__((noinline)) bool
+read_five_decimals(const char* const* at, const unsigned* lengths, float* values) noexcept
 {
+    const __m256i w = _mm256_set_epi64x(static_cast<long long>(word::load(at[3])),
+                                        static_cast<long long>(word::load(at[2])),
+                                        static_cast<long long>(word::load(at[1])),
+                                        static_cast<long long>(word::load(at[0])));
+    const __m256i field =
+        _mm256_set_epi64x(static_cast<long long>(low_bytes[lengths[3]]),
+                          static_cast<long long>(low_bytes[lengths[2]]),
+                          static_cast<long long>(low_bytes[lengths[1]]),
+                          static_cast<long long>(low_bytes[lengths[0]]));
     const __m256i values_of_digits = _mm256_sub_epi8(w, _mm256_set1_epi8('0'));
-    digit_set = _mm256_and_si256(bytes_in_range(w, '0', '9'), field);
+    const __m256i digit_set = _mm256_and_si256(bytes_in_range(w, '0', '9'), field);
     const auto digits = static_cast<std::uint32_t>(mask_of(digit_set, 0));
     // A shuffle moves bytes within a 128-bit half: the second lane of
     // each half takes its bytes from 8 on.
@@ -616,30 +618,15 @@ FACETAB_AVX2_TARGET inline __m256i lane_digits(__m256i w, __m256i field,
     const __m256i digit_bytes = _mm256_shuffle_epi8(
         values_of_digits,
         _mm256_set_epi64x(control(3), control(2), control(1), control(0)));
+    // Pairs of digits as 16 bits, fours as 32 bits, then each lane's two
+    // fours as one 64-bit value, below 10^8 and so in the lane's low half.
     const __m256i pairs = _mm256_maddubs_epi16(digit_bytes, _mm256_set1_epi16(0x010a));
     const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));
-    return _mm256_add_epi64(_mm256_mul_epu32(fours, _mm256_set1_epi64x(10000)),
-                            _mm256_srli_epi64(fours, 32));
-}
-
-// The lanes' low halves, in the low 128 bits.
-FACETAB_AVX2_TARGET inline __m256i low_halves(__m256i lanes) noexcept
-{
-    return _mm256_permutevar8x32_epi32(lanes,
-                                       _mm256_set_epi32(7, 7, 7, 7, 6, 4, 2, 0));
-}
-
-// The powers of ten a field of eight characters can divide by, as floats
-// for a lane-wise lookup.
-alignas(32) constexpr float lane_powers_of_ten[8] = {1e0f, 1e1f, 1e2f, 1e3f,
-                                                     1e4f, 1e5f, 1e6f, 1e7f};
-
-// The four lanes of lane_digits as the decimals they are, as
-// exact_decimal_value gives them: the digits divided by 10 to the count
-// of digits after the point, negated by a leading '-'.
-FACETAB_AVX2_TARGET inline __m128
-lane_decimals(__m256i w, __m256i field, __m256i digit_set, __m256i digits) noexcept
-{
+    const __m256i eights =
+        _mm256_add_epi64(_mm256_mul_epu32(fours, _mm256_set1_epi64x(10000)),
+                         _mm256_srli_epi64(fours, 32));
+    bool exact = _mm256_movemask_epi8(_mm256_cmpgt_epi64(
+                     eights, _mm256_set1_epi64x(std::int64_t{1} << 24))) == 0;
     // The digits after the point: 0 minus the byte after the point, as a
     // 64-bit number, sets every byte from there on (none without a point,
     // or with the point last); their digit bytes, one each, are summed.
@@ -659,99 +646,57 @@ lane_decimals(__m256i w, __m256i field, __m256i digit_set, __m256i digits) noexc
     const __m256 powers = _mm256_xor_ps(
         _mm256_permutevar8x32_ps(_mm256_load_ps(lane_powers_of_ten), fraction_digits),
         _mm256_castsi256_ps(sign_bits));
-    const __m128i mantissas = _mm256_castsi256_si128(low_halves(digits));
-    const __m128 divisors = _mm256_castps256_ps128(
-        _mm256_castsi256_ps(low_halves(_mm256_castps_si256(powers))));
-    return _mm_div_ps(_mm_cvtepi32_ps(mantissas), divisors);
+    // The low 32 bits of each lane, as four numbers.
+    const __m256i low_halves = _mm256_set_epi32(7, 7, 7, 7, 6, 4, 2, 0);
+    const __m128i mantissas =
+        _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(eights, low_halves));
+    const __m128 divisors =
+        _mm256_castps256_ps128(_mm256_permutevar8x32_ps(powers, low_halves));
+    _mm_storeu_ps(values, _mm_div_ps(_mm_cvtepi32_ps(mantissas), divisors));
+
+    // The fifth, the same way in the low lane of a 128-bit register.
+    const __m128i w4 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at[4]));
+    const unsigned field4 = (1u << lengths[4]) - 1;
+    const __m128i values_of_digits4 = _mm_sub_epi8(w4, _mm_set1_epi8('0'));
+    const unsigned digits4 =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+            _mm_min_epu8(values_of_digits4, _mm_set1_epi8(9)), values_of_digits4))) &
+        field4;
+    const unsigned points4 = static_cast<unsigned>(_mm_movemask_epi8(
+                                 _mm_cmpeq_epi8(w4, _mm_set1_epi8('.')))) &
+                             field4;
+    const __m128i digit_bytes4 = _mm_shuffle_epi8(
+        values_of_digits4, _mm_loadl_epi64(reinterpret_cast<const __m128i*>(
+                               &digit_shuffles.control[digits4])));
+    const __m128i fours4 =
+        _mm_madd_epi16(_mm_maddubs_epi16(digit_bytes4, _mm_set1_epi16(0x010a)),
+                       _mm_set1_epi32(0x00010064));
+    const auto mantissa4 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_add_epi64(
+        _mm_mul_epu32(fours4, _mm_set1_epi64x(10000)), _mm_srli_epi64(fours4, 32))));
+    // The digits above the point's bit (none without a point).
+    const auto fraction4 =
+        static_cast<unsigned>(__builtin_popcount(digits4 & ~((points4 << 1) - 1)));
+    values[4] = exact_decimal_value(mantissa4, fraction4, at[4][0] == '-');
+    exact &= mantissa4 <= (std::uint32_t{1} << 24);
+    return exact;
 }
 
-// The eight bytes at each of `at`, in the lanes of one register.
-FACETAB_AVX2_TARGET inline __m256i lanes_at(const char* a0, const char* a1,
-                                            const char* a2, const char* a3) noexcept
-{
-    return _mm256_set_epi64x(static_cast<long long>(word::load(a3)),
-                             static_cast<long long>(word::load(a2)),
-                             static_cast<long long>(word::load(a1)),
-                             static_cast<long long>(word::load(a0)));
-}
-
-// The bytes of fields of the given lengths (0 to 8), lane by lane.
-FACETAB_AVX2_TARGET inline __m256i lane_fields(unsigned l0, unsigned l1, unsigned l2,
-                                               unsigned l3) noexcept
-{
-    return _mm256_set_epi64x(static_cast<long long>(low_bytes[l3]),
-                             static_cast<long long>(low_bytes[l2]),
-                             static_cast<long long>(low_bytes[l1]),
-                             static_cast<long long>(low_bytes[l0]));
-}
-
-// The five floats and three integers of a face at once, as
-// read_short_decimal with decimal_value and short_int_of_digits read them
-// one by one: each float a field of one to eight characters that passed
-// the checks, each integer one of up to eight (or none, of length 0).
-// Four floats go into the lanes of one register, the fifth and the
-// integers into another. Every float read here is exact: one of up to
-// eight characters with a point has at most seven digits, below 2^24, and
-// one without is a whole number whose conversion rounds once, as strtof
-// rounds it. Not inlined: the reader that calls it is built without AVX2.
-FACETAB_AVX2_TARGET __attribute__((noinline)) void
-read_face_numbers(const char* const* float_at, const unsigned* float_lengths,
-                  const char* const* integer_at, const unsigned* integer_lengths,
-                  float* floats, std::int32_t* integers) noexcept
-{
-    const __m256i w = lanes_at(float_at[0], float_at[1], float_at[2], float_at[3]);
-    const __m256i field = lane_fields(float_lengths[0], float_lengths[1],
-                                      float_lengths[2], float_lengths[3]);
-    __m256i digit_set;
-    const __m256i digits = lane_digits(w, field, digit_set);
-    _mm_storeu_ps(floats, lane_decimals(w, field, digit_set, digits));
-
-    const __m256i w2 =
-        lanes_at(float_at[4], integer_at[0], integer_at[1], integer_at[2]);
-    const __m256i field2 = lane_fields(float_lengths[4], integer_lengths[0],
-                                       integer_lengths[1], integer_lengths[2]);
-    __m256i digit_set2;
-    const __m256i digits2 = lane_digits(w2, field2, digit_set2);
-    floats[4] = _mm_cvtss_f32(lane_decimals(w2, field2, digit_set2, digits2));
-    // The integers negated where their first byte is '-': all ones in the
-    // low half of such a lane, then subtracted after the flip.
-    const __m256i negative =
-        _mm256_srai_epi32(_mm256_slli_epi32(bytes_equal(w2, '-'), 24), 31);
-    std::int32_t values[4];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(values),
-                     _mm256_castsi256_si128(low_halves(_mm256_sub_epi32(
-                         _mm256_xor_si256(digits2, negative), negative))));
-    integers[0] = values[1];
-    integers[1] = values[2];
-    integers[2] = values[3];
-}
-
-// How the AVX2 build reads the full layouts' numbers.
+// How the AVX2 build reads the full layouts' floats.
 struct VectorDecimals {
-    // Always true: see read_face_numbers.
-    static FACETAB_INLINE bool read_numbers(const char* const (&float_at)[5],
-                                            const unsigned (&float_lengths)[5],
-                                            const char* const (&integer_at)[3],
-                                            const unsigned (&integer_lengths)[3],
-                                            float (&floats)[5],
-                                            std::int32_t (&integers)[3]) noexcept
+    static FACETAB_INLINE bool read_floats(const char* const (&at)[5],
+                                           const unsigned (&lengths)[5],
+                                           float (&values)[5]) noexcept
     {
-        unsigned short_lengths[3];
-        for (unsigned k = 0; k < 3; ++k) {
-            short_lengths[k] = integer_lengths[k] <= 8 ? integer_lengths[k] : 8;
-        }
-        read_face_numbers(float_at, float_lengths, integer_at, short_lengths, floats,
-                          integers);
-        // Integers past eight characters, saturating.
-        for (unsigned k = 0; k < 3; ++k) {
-            if (integer_lengths[k] > 8) {
-                integers[k] = int_of_digits(integer_at[k], integer_lengths[k]);
-            }
-        }
-        return true;
+        return read_five_decimals(at, lengths, values);
     }
 };
 #endif
+
+// An integer field that passed the checks, of up to 16 characters.
+FACETAB_INLINE std::int32_t read_integer(const char* p, unsigned length) noexcept
+{
+    return length <= 8 ? short_int_of_digits(p, length) : int_of_digits(p, length);
+}
 
 // White space as words for field_length, with ones past the line.
 struct SpaceWords {
@@ -928,7 +873,6 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
         }
     }
     float floats[5] = {};
-    std::int32_t integer_values[3] = {};
     if (all_numbers) {
         unsigned float_lengths[5];
         const char* float_starts[5];
@@ -940,13 +884,7 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
         if (!ok) {
             return FaceForm::none;
         }
-        // The integers, or the line's first byte where it has none.
-        const char* const integer_at[3] = {
-            window + choose(has_integers, integer_starts[0], 0),
-            window + choose(has_integers, integer_starts[1], 0),
-            window + choose(has_integers, integer_starts[2], 0)};
-        ok &= Decimals::read_numbers(float_starts, float_lengths, integer_at,
-                                     integer_lengths, floats, integer_values);
+        ok &= Decimals::read_floats(float_starts, float_lengths, floats);
     }
     if (!ok) {
         return FaceForm::none;
@@ -962,15 +900,10 @@ FACETAB_INLINE FaceForm read_classified_form(const char* window,
     face.value = 0;
     face.integers_left_out = !has_integers;
     if (has_integers) {
+        face.content = read_integer(window + integer_starts[0], integer_lengths[0]);
+        face.surface = read_integer(window + integer_starts[1], integer_lengths[1]);
         if (all_numbers) {
-            face.content = integer_values[0];
-            face.surface = integer_values[1];
-            face.value = integer_values[2];
-        } else {
-            face.content =
-                read_integer(window + integer_starts[0], integer_lengths[0]);
-            face.surface =
-                read_integer(window + integer_starts[1], integer_lengths[1]);
+            face.value = read_integer(window + integer_starts[2], integer_lengths[2]);
         }
     }
     face.quote_free = classes.quote_free;
