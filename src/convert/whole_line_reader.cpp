@@ -585,13 +585,13 @@ alignas(32) constexpr float lane_powers_of_ten[8] = {1e0f, 1e1f, 1e2f, 1e3f,
 
 // The five floats of a face at once, each a field of one to eight
 // characters that passed the checks, as read_short_decimal and
-// decimal_value read them one by one. The eight bytes of four of them go into the
-// 64-bit lanes of one register and of the fifth into another; their digit bytes are
-// moved to the lane's top by one shuffle, then joined in pairs, fours and eights by
-// multiply-adds, converted and divided as floats. The count of digits
-// after the point, the power of ten it picks and the sign are worked out
-// lane by lane as well. Not inlined: the reader that calls it is built
-// without AVX2.
+// decimal_value read them one by one. The eight bytes of four of them go
+// into the 64-bit lanes of one register and of the fifth into another;
+// their digit bytes are moved to the lane's top by one shuffle, then
+// joined in pairs, fours and eights by multiply-adds, converted and
+// divided as floats. The count of digits after the point, the power of
+// ten it picks and the sign are worked out lane by lane as well. Not
+// inlined: the reader that calls it is built without AVX2.
 FACETAB_AVX2_TARGET __attribute__((noinline)) bool
 read_five_decimals(const char* const* at, const unsigned* lengths, float* values) noexcept
 {
