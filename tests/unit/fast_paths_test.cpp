@@ -525,11 +525,13 @@ TEST(FastPaths, FaceLinesReadAsTheFieldByFieldReaderReadsThem)
     expect_face_agrees("( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) " + mid_texture +
                        " 1.5 -2 3 0.25 4 1 2 3");
     // Each of the five floats in turn holds a sign, a point at either end,
-    // eight characters, or a mantissa at or past 2^24, where the others
-    // hold plain ones: the floats may be read side by side.
+    // eight characters, a mantissa at or past 2^24, or each count of
+    // digits after the point, where the others hold plain ones: the floats
+    // may be read side by side.
     for (const char* value :
          {"-0", "+.5", "-12.5", "1234567.", ".1234567", "-0.0625", "16777216",
-          "16777217", "1677721.7", "-1677721.6", "+99999.9", "7"}) {
+          "16777217", "1677721.7", "-1677721.6", "+99999.9", "7", "0.25", "-1.125",
+          "1.23456", "-.000001", "+3.000000"}) {
         for (unsigned position = 0; position < 5; ++position) {
             std::string floats;
             for (unsigned k = 0; k < 5; ++k) {
