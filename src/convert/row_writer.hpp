@@ -221,20 +221,40 @@ inline char* write_stretch(char* out, float stretch) noexcept
 // INT32_MIN for infinities, NaN and truncations beyond the range.
 std::int32_t truncate_to_int32(float value) noexcept;
 
+// 0 to 999 in decimal, three characters' room each and the count of
+// characters in the fourth byte, so that one move of four writes any of
+// them.
+struct ThreeDigits {
+    char text[1000][4] = {};
+    constexpr ThreeDigits() noexcept
+    {
+        for (int n = 0; n < 1000; ++n) {
+            const int count = n < 10 ? 1 : n < 100 ? 2 : 3;
+            int rest = n;
+            for (int digit = count - 1; digit >= 0; --digit) {
+                text[n][digit] = static_cast<char>('0' + rest % 10);
+                rest /= 10;
+            }
+            text[n][3] = static_cast<char>(count);
+        }
+    }
+};
+inline constexpr ThreeDigits three_digits;
+
 // The same as "%d" prints it; needs int_bound characters of room. Values
-// above -1 and below 100, nearly every map's, truncate to 0 to 99 (-0.5
-// and -0 to 0) and are written as one or two digits in line; the rest,
-// NaN included, go to write_int.
+// above -1000 and below 1000, nearly every map's, truncate to -999 to 999
+// (-0.5 and -0 to 0) and are written in line from a table, with no branch
+// on the value's sign or size; the rest, NaN included, go to write_int.
 inline char* write_truncated(char* out, float value) noexcept
 {
-    if (value > -1.0f && value < 100.0f) {
-        const auto number = static_cast<std::uint32_t>(value);
-        if (number < 10) {
-            *out = static_cast<char>('0' + number);
-            return out + 1;
-        }
-        std::memcpy(out, digit_pairs.text + 2 * number, 2);
-        return out + 2;
+    if (value > -1000.0f && value < 1000.0f) {
+        const auto number = static_cast<std::int32_t>(value);
+        const bool negative = number < 0;
+        *out = '-';
+        out += negative ? 1 : 0;
+        const auto magnitude = static_cast<std::uint32_t>(negative ? -number : number);
+        std::memcpy(out, three_digits.text[magnitude], 4);
+        return out + three_digits.text[magnitude][3];
     }
     return write_int(out, truncate_to_int32(value));
 }

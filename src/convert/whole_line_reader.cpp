@@ -748,13 +748,20 @@ struct DigitShuffles {
 };
 constexpr DigitShuffles digit_shuffles;
 
+// The powers of ten a field of eight characters can divide by, as floats
+// for a lane-wise lookup.
+alignas(32) constexpr float lane_powers_of_ten[8] = {1e0f, 1e1f, 1e2f, 1e3f,
+                                                     1e4f, 1e5f, 1e6f, 1e7f};
+
 // The five floats of a face at once, each a field of one to eight
 // characters that passed the checks, as read_short_decimal and
-// decimal_value read them one by one: the eight bytes of four of them in
-// the 64-bit lanes of one register and of the fifth in another, their
-// digit bytes moved to the lane's top by one shuffle, then joined in
-// pairs, fours and eights by multiply-adds, converted and divided as
-// floats. Not inlined: the reader that calls it is built without AVX2.
+// decimal_value read them one by one. The eight bytes of four of them go
+// into the 64-bit lanes of one register and of the fifth into another;
+// their digit bytes are moved to the lane's top by one shuffle, then
+// joined in pairs, fours and eights by multiply-adds, converted and
+// divided as floats. The count of digits after the point, the power of
+// ten it picks and the sign are worked out lane by lane as well. Not
+// inlined: the reader that calls it is built without AVX2.
 FACETAB_AVX2_TARGET __attribute__((noinline)) bool
 read_five_decimals(const char* const* at, const unsigned* lengths, float* values) noexcept
 {
@@ -762,17 +769,14 @@ read_five_decimals(const char* const* at, const unsigned* lengths, float* values
                                         static_cast<long long>(word::load(at[2])),
                                         static_cast<long long>(word::load(at[1])),
                                         static_cast<long long>(word::load(at[0])));
-    std::uint32_t field = 0;
-    for (unsigned k = 0; k < 4; ++k) {
-        field |= ((1u << lengths[k]) - 1) << (8 * k);
-    }
+    const __m256i field =
+        _mm256_set_epi64x(static_cast<long long>(low_bytes[lengths[3]]),
+                          static_cast<long long>(low_bytes[lengths[2]]),
+                          static_cast<long long>(low_bytes[lengths[1]]),
+                          static_cast<long long>(low_bytes[lengths[0]]));
     const __m256i values_of_digits = _mm256_sub_epi8(w, _mm256_set1_epi8('0'));
-    const std::uint32_t digits =
-        static_cast<std::uint32_t>(mask_of(bytes_in_range(w, '0', '9'), 0)) & field;
-    const std::uint32_t points =
-        static_cast<std::uint32_t>(mask_of(bytes_equal(w, '.'), 0)) & field;
-    const std::uint32_t minus =
-        static_cast<std::uint32_t>(mask_of(bytes_equal(w, '-'), 0)) & field;
+    const __m256i digit_set = _mm256_and_si256(bytes_in_range(w, '0', '9'), field);
+    const auto digits = static_cast<std::uint32_t>(mask_of(digit_set, 0));
     // A shuffle moves bytes within a 128-bit half: the second lane of
     // each half takes its bytes from 8 on.
     constexpr std::uint64_t upper_lane = 0x0808080808080808ULL;
@@ -785,34 +789,40 @@ read_five_decimals(const char* const* at, const unsigned* lengths, float* values
         values_of_digits,
         _mm256_set_epi64x(control(3), control(2), control(1), control(0)));
     // Pairs of digits as 16 bits, fours as 32 bits, then each lane's two
-    // fours as one 64-bit value.
+    // fours as one 64-bit value, below 10^8 and so in the lane's low half.
     const __m256i pairs = _mm256_maddubs_epi16(digit_bytes, _mm256_set1_epi16(0x010a));
     const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));
     const __m256i eights =
         _mm256_add_epi64(_mm256_mul_epu32(fours, _mm256_set1_epi64x(10000)),
                          _mm256_srli_epi64(fours, 32));
-    // The low 32 bits of each lane, as four integers.
-    const __m128i mantissas = _mm256_castsi256_si128(
-        _mm256_permutevar8x32_epi32(eights, _mm256_set_epi32(7, 7, 7, 7, 6, 4, 2, 0)));
-    bool exact =
-        _mm_movemask_epi8(_mm_cmpgt_epi32(mantissas, _mm_set1_epi32(1 << 24))) == 0;
-    float powers[4];
-    std::uint32_t signs[4];
-    for (unsigned k = 0; k < 4; ++k) {
-        const unsigned point_bits = (points >> (8 * k)) & 0xffu;
-        const unsigned fraction =
-            choose(point_bits != 0,
-                   lengths[k] - 1 - bits::lowest_bit(point_bits | 0x100u), 0);
-        powers[k] = float_powers_of_ten[fraction];
-        signs[k] = ((minus >> (8 * k)) & 1u) << 31;
-    }
-    // Divided, then negated by flipping the sign bit: exact, as the
-    // multiplication by -1 is.
-    const __m128 quotients =
-        _mm_div_ps(_mm_cvtepi32_ps(mantissas), _mm_loadu_ps(powers));
-    _mm_storeu_ps(values, _mm_xor_ps(quotients,
-                                     _mm_castsi128_ps(_mm_loadu_si128(
-                                         reinterpret_cast<const __m128i*>(signs)))));
+    bool exact = _mm256_movemask_epi8(_mm256_cmpgt_epi64(
+                     eights, _mm256_set1_epi64x(std::int64_t{1} << 24))) == 0;
+    // The digits after the point: 0 minus the byte after the point, as a
+    // 64-bit number, sets every byte from there on (none without a point,
+    // or with the point last); their digit bytes, one each, are summed.
+    const __m256i ones = _mm256_set1_epi8(1);
+    const __m256i point_units =
+        _mm256_and_si256(_mm256_and_si256(bytes_equal(w, '.'), field), ones);
+    const __m256i after_point =
+        _mm256_sub_epi64(_mm256_setzero_si256(), _mm256_slli_epi64(point_units, 8));
+    const __m256i fraction_digits = _mm256_sad_epu8(
+        _mm256_and_si256(_mm256_and_si256(after_point, digit_set), ones),
+        _mm256_setzero_si256());
+    // The power of ten each lane divides by, signed with the number: a
+    // '-' is only ever the first byte, whose top bit moves to bit 31. A
+    // division by -10^n negates the quotient exactly, -0 included.
+    const __m256i sign_bits = _mm256_and_si256(
+        _mm256_slli_epi64(bytes_equal(w, '-'), 31), _mm256_set1_epi64x(0x80000000LL));
+    const __m256 powers = _mm256_xor_ps(
+        _mm256_permutevar8x32_ps(_mm256_load_ps(lane_powers_of_ten), fraction_digits),
+        _mm256_castsi256_ps(sign_bits));
+    // The low 32 bits of each lane, as four numbers.
+    const __m256i low_halves = _mm256_set_epi32(7, 7, 7, 7, 6, 4, 2, 0);
+    const __m128i mantissas =
+        _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(eights, low_halves));
+    const __m128 divisors =
+        _mm256_castps256_ps128(_mm256_permutevar8x32_ps(powers, low_halves));
+    _mm_storeu_ps(values, _mm_div_ps(_mm_cvtepi32_ps(mantissas), divisors));
 
     // The fifth, the same way in the low lane of a 128-bit register.
     const __m128i w4 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(at[4]));
@@ -833,8 +843,9 @@ read_five_decimals(const char* const* at, const unsigned* lengths, float* values
                        _mm_set1_epi32(0x00010064));
     const auto mantissa4 = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_add_epi64(
         _mm_mul_epu32(fours4, _mm_set1_epi64x(10000)), _mm_srli_epi64(fours4, 32))));
-    const unsigned fraction4 =
-        choose(points4 != 0, lengths[4] - 1 - bits::lowest_bit(points4 | 0x100u), 0);
+    // The digits above the point's bit (none without a point).
+    const auto fraction4 =
+        static_cast<unsigned>(__builtin_popcount(digits4 & ~((points4 << 1) - 1)));
     values[4] = exact_decimal_value(mantissa4, fraction4, at[4][0] == '-');
     exact &= mantissa4 <= (std::uint32_t{1} << 24);
     return exact;

@@ -538,11 +538,13 @@ TEST(FastPaths, FaceLinesReadAsTheFieldByFieldReaderReadsThem)
     expect_face_agrees("( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) " + mid_texture +
                        " 1.5 -2 3 0.25 4 1 2 3");
     // Each of the five floats in turn holds a sign, a point at either end,
-    // eight characters, or a mantissa at or past 2^24, where the others
-    // hold plain ones: the floats may be read side by side.
+    // eight characters, a mantissa at or past 2^24, or each count of
+    // digits after the point, where the others hold plain ones: the floats
+    // may be read side by side.
     for (const char* value :
          {"-0", "+.5", "-12.5", "1234567.", ".1234567", "-0.0625", "16777216",
-          "16777217", "1677721.7", "-1677721.6", "+99999.9", "7"}) {
+          "16777217", "1677721.7", "-1677721.6", "+99999.9", "7", "0.25", "-1.125",
+          "1.23456", "-.000001", "+3.000000"}) {
         for (unsigned position = 0; position < 5; ++position) {
             std::string floats;
             for (unsigned k = 0; k < 5; ++k) {
@@ -550,6 +552,66 @@ TEST(FastPaths, FaceLinesReadAsTheFieldByFieldReaderReadsThem)
                 floats += ' ';
             }
             expect_face_agrees("( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) t " + floats + "1 2 3");
+        }
+    }
+    // The same floats with more white space after them than one blank,
+    // before the next field or the line's end, in both forms with and
+    // without the integers: what follows a float is never part of it.
+    const char* const gaps[] = {"  ", "\t", " \t ", "   ", "       "};
+    for (const char* value : {"-0", "+.5", "-12.5", "1234567.", ".1234567", "-0.0625",
+                              "16777216", "1677721.7", "7", "-1", "0.25"}) {
+        for (const char* gap : gaps) {
+            for (unsigned position = 0; position < 5; ++position) {
+                std::string floats[5] = {"1", "-2.5", "3", ".25", "5."};
+                floats[position] = value;
+                const std::string standard =
+                    "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) t " + floats[0] + " " +
+                    floats[1] + " " + floats[2] + " " + floats[3] + " " + floats[4];
+                const std::string valve = "( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) t [ 1 0 0 " +
+                                          floats[0] + " ] [ 0 1 0 " + floats[1] +
+                                          " ] " + floats[2] + " " + floats[3] + " " +
+                                          floats[4];
+                for (const std::string& line : {standard, valve}) {
+                    // The gap after the last float, then after every field
+                    // from the texture on.
+                    expect_face_agrees(line + gap);
+                    expect_face_agrees(line + gap + "1 2 3");
+                    expect_face_agrees(line + gap + "1 2 3" + gap);
+                    std::string wide = line;
+                    for (std::size_t i = wide.find(" t ") + 3; i < wide.size(); ++i) {
+                        if (wide[i] == ' ') {
+                            wide.replace(i, 1, gap);
+                            i += std::string(gap).size() - 1;
+                        }
+                    }
+                    expect_face_agrees(wide + gap + "1 2 3");
+                    expect_face_agrees(wide);
+                }
+            }
+        }
+    }
+    // Integers of every length the readers tell apart, each in each of
+    // the three places, with the same white space after each of them.
+    for (const char* value :
+         {"0", "-1", "+7", "-0", "1234567", "12345678", "-1234567", "+1234567",
+          "123456789", "-12345678", "2147483648", "+12345678901234567"}) {
+        for (const char* gap : gaps) {
+            for (unsigned position = 0; position < 3; ++position) {
+                std::string integers;
+                for (unsigned k = 0; k < 3; ++k) {
+                    integers += gap;
+                    integers += k == position ? value : "5";
+                }
+                for (const char* floats :
+                     {"t 1 -2.5 3 .25 5.", "t [ 1 0 0 1 ] [ 0 1 0 -2.5 ] 3 .25 5."}) {
+                    const std::string line =
+                        std::string("( 0 0 0 ) ( 0 0 0 ) ( 0 0 0 ) ") + floats +
+                        integers;
+                    expect_face_agrees(line);
+                    expect_face_agrees(line + gap);
+                    expect_face_agrees(line + gap + "//x");
+                }
+            }
         }
     }
     // A first coordinate of 1 to 60 digits moves every later field, one
@@ -1146,12 +1208,14 @@ TEST(FastPaths, ShiftsPrintAsTheirTruncation)
                                  -inf,
                                  std::numeric_limits<float>::quiet_NaN()};
     // The fast path's limits and one step either side of them.
-    for (const float limit : {-1.0f, 0.0f, 1.0f, 9.0f, 10.0f, 99.0f, 100.0f}) {
+    for (const float limit :
+         {-1000.0f, -999.0f, -100.0f, -99.0f, -10.0f, -9.0f, -1.0f, 0.0f, 1.0f, 9.0f,
+          10.0f, 99.0f, 100.0f, 999.0f, 1000.0f}) {
         values.push_back(std::nextafter(limit, -inf));
         values.push_back(std::nextafter(limit, inf));
     }
-    // Every 64th from -128 to 256, the shifts maps hold.
-    for (int units = -128 * 64; units <= 256 * 64; ++units) {
+    // Every 64th from -1024 to 1024, the shifts and rotations maps hold.
+    for (int units = -1024 * 64; units <= 1024 * 64; ++units) {
         values.push_back(static_cast<float>(units) / 64);
     }
     Random random(4242);
