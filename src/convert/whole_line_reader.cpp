@@ -1163,10 +1163,14 @@ bool has_avx2() noexcept
 #endif
 
 #if FACETAB_AVX512
+// The byte classes use VBMI's two-register byte permute and the field
+// lists VBMI2's byte compress; virtual machines may offer one without the
+// other, so each is asked for.
 bool has_avx512() noexcept
 {
     return has_avx2() && __builtin_cpu_supports("avx512f") &&
            __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi") &&
            __builtin_cpu_supports("avx512vbmi2");
 }
 #endif
