@@ -168,6 +168,17 @@ PlainMarker plain_marker_text(std::string_view text) noexcept
     return marker;
 }
 
+// What a plain marker line does to the state: the brace it may open, then
+// the brush it marks.
+template <typename Follower>
+void follow_plain_marker(const PlainMarker& marker, Follower& follower)
+{
+    if (marker.brace) {
+        follower.brace('{');
+    }
+    follower.marker(marker.number);
+}
+
 // "\"classname\" \"%[^\"]\"": the value runs to its closing quote or to the
 // end of the line; an empty value leaves the classname as it is.
 std::optional<std::string_view> classname_value(std::string_view text) noexcept
@@ -759,10 +770,7 @@ void StateChange::follow(std::string_view lines)
         if (first == '/' || first == ';' || first == '{') {
             const PlainMarker plain = plain_marker_text(text);
             if (plain.length != 0) {
-                if (plain.brace) {
-                    follower.brace('{');
-                }
-                follower.marker(plain.number);
+                follow_plain_marker(plain, follower);
                 return;
             }
         }
@@ -953,10 +961,7 @@ void MapScanner::feed_lines(const char* at, const char* end, const char* first_n
             if (marker.length != 0) {
                 ++context_.line;
                 ContextFollower follower{context_, &out_.faces};
-                if (marker.brace) {
-                    follower.brace('{');
-                }
-                follower.marker(marker.number);
+                follow_plain_marker(marker, follower);
                 at += marker.length + 1;
                 continue;
             }

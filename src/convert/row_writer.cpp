@@ -7,6 +7,23 @@
 
 namespace facetab {
 
+namespace {
+
+// "00" to "99", for printing two digits at a time.
+struct DigitPairs {
+    char text[200] = {};
+    constexpr DigitPairs() noexcept
+    {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+constexpr DigitPairs digit_pairs;
+
+}  // namespace
+
 char* write_int_exact(char* out, std::int32_t number) noexcept
 {
     return std::to_chars(out, out + int_bound, number).ptr;

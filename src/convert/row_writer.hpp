@@ -152,19 +152,6 @@ inline char* write_hex(char* out, std::int32_t flags) noexcept
 // decimals, or "nan" / "-inf".
 inline constexpr std::size_t stretch_bound = 48;
 
-// "00" to "99", for printing two digits at a time.
-struct DigitPairs {
-    char text[200] = {};
-    constexpr DigitPairs() noexcept
-    {
-        for (int i = 0; i < 100; ++i) {
-            text[2 * i] = static_cast<char>('0' + i / 10);
-            text[2 * i + 1] = static_cast<char>('0' + i % 10);
-        }
-    }
-};
-inline constexpr DigitPairs digit_pairs;
-
 // The six decimals of 0/64 to 63/64, point first, eight bytes each so
 // that one move writes them: k/64 is k * 15625 millionths exactly.
 struct SixtyFourths {
@@ -204,12 +191,7 @@ inline char* write_stretch(char* out, float stretch) noexcept
             if (std::signbit(stretch)) {
                 *out++ = '-';
             }
-            const std::uint32_t whole = units >> 6;
-            if (whole < 10) {
-                *out++ = static_cast<char>('0' + whole);
-            } else {
-                out = write_int(out, static_cast<std::int32_t>(whole));
-            }
+            out = write_int(out, static_cast<std::int32_t>(units >> 6));
             std::memcpy(out, sixty_fourths.text[units & 63], 8);
             return out + 7;
         }
