@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "closing_wait.hpp"
 #include "console.hpp"
@@ -47,15 +48,22 @@ int run(int argc, char* argv[])
     case facetab::InfoRequest::none:
         break;
     }
-    if (!facetab::argument_count_ok(argc, argv)) {
+    std::string_view cause;
+    if (!facetab::argument_count_ok(argc, argv, &cause)) {
         std::fwrite(facetab::usage_text.data(), 1, facetab::usage_text.size(), stdout);
         facetab::flush_standard_output();
+        if (!cause.empty()) {
+            facetab::print_text(stderr, std::string(cause) + "\n");
+        }
         std::fprintf(stderr, "%s\n", facetab::usage_hint.data());
         return 1;
     }
     const facetab::RunOptions options = facetab::parse_run_options(argc, argv);
     if (options.output == facetab::standard_output_name) {
         facetab::give_standard_output_to_table();
+    }
+    for (const std::string_view word : options.folders) {
+        facetab::print_text(stderr, facetab::ignored_folder_warning(word) + "\n");
     }
     for (const std::string_view word : options.ignored) {
         facetab::print_text(stderr, facetab::ignored_word_warning(word) + "\n");

@@ -59,30 +59,50 @@ bool names_a_map(std::string_view word) noexcept
     }
 }
 
-bool argument_count_ok(int argc, const char* const* argv) noexcept
+bool names_a_folder(std::string_view word) noexcept
+{
+    try {
+        return file_type(std::string(word)) == FileType::directory;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool argument_count_ok(int argc, const char* const* argv,
+                       std::string_view* cause) noexcept
 {
     if (argc < 2) {
         return false;
     }
     bool all_known = true;
+    int tables = 0;
     for (int i = 2; i < argc; ++i) {
         const std::string_view word = argv[i];
         if (is_output_option(word) || word == textures_option) {
             if (i + 1 == argc) {
                 return false;  // no file or folder name after it
             }
+            tables += word == textures_option ? 0 : 1;
             ++i;
         } else if (is_output_with_name(word)) {
             if (word.size() == output_prefix.size()) {
                 return false;
             }
+            ++tables;
         } else if (is_textures_with_folder(word)) {
             if (word.size() == textures_prefix.size()) {
                 return false;
             }
-        } else if (!is_option_word(word) && !names_a_map(word)) {
+        } else if (!is_option_word(word) && !names_a_map(word) &&
+                   !names_a_folder(word)) {
             all_known = false;
         }
+    }
+    if (tables > 1) {
+        if (cause != nullptr) {
+            *cause = "Error: --output is given twice";
+        }
+        return false;
     }
     // More than the usual three arguments only when each word is known.
     return argc <= 4 || all_known;
@@ -112,6 +132,8 @@ RunOptions parse_run_options(int argc, const char* const* argv)
             options.convert.line = true;
         } else if (names_a_map(word)) {
             options.maps.push_back(word);
+        } else if (names_a_folder(word)) {
+            options.folders.push_back(word);
         } else {
             options.ignored.push_back(word);
         }
@@ -124,6 +146,14 @@ std::string ignored_word_warning(std::string_view word)
     std::string warning = "Warning: ignoring \"";
     warning += word;
     warning += "\": not an option word (full, hex, all, line)";
+    return warning;
+}
+
+std::string ignored_folder_warning(std::string_view word)
+{
+    std::string warning = "Warning: ignoring \"";
+    warning += word;
+    warning += "\": a folder, not a map";
     return warning;
 }
 

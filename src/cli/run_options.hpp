@@ -23,6 +23,9 @@ struct RunOptions {
     // The words after the file name that name an existing file (not a
     // directory): maps to convert after the first argument's, in order.
     std::vector<std::string_view> maps;
+    // The words after the file name that name an existing directory (a
+    // folder that an unquoted *.map also matched), passed over, in order.
+    std::vector<std::string_view> folders;
     // The other words after the file name that are no option word, in
     // order.
     std::vector<std::string_view> ignored;
@@ -39,12 +42,19 @@ bool is_option_word(std::string_view word) noexcept;
 // *.map gives, or files dropped on the program).
 bool names_a_map(std::string_view word) noexcept;
 
+// True when `word` names an existing directory.
+bool names_a_folder(std::string_view word) noexcept;
+
 // True when the command line can be run: there is a file name, every
 // --output or -o has a file name after it and every --textures a folder,
-// and there are at most three arguments, or more with every one after the
-// file name an option word, an output or --textures option with its name,
-// or a map (names_a_map).
-bool argument_count_ok(int argc, const char* const* argv) noexcept;
+// at most one table is named, and there are at most three arguments, or
+// more with every one after the file name an option word, an output or
+// --textures option with its name, a map (names_a_map) or a folder
+// (names_a_folder). When it cannot be run for a reason the usage text
+// does not tell, `cause` (when given) receives the line that says it,
+// without a newline; else it is left as it is.
+bool argument_count_ok(int argc, const char* const* argv,
+                       std::string_view* cause = nullptr) noexcept;
 
 // Every argument after the file name is compared whole and case-sensitively
 // with the option words, the output options and --textures; of the other
@@ -57,6 +67,9 @@ extern const std::string_view usage_hint;
 
 // The warning for an ignored word, without a newline.
 std::string ignored_word_warning(std::string_view word);
+
+// The warning for a folder among the maps, without a newline.
+std::string ignored_folder_warning(std::string_view word);
 
 extern const std::string_view usage_text;
 

@@ -8,7 +8,9 @@
 #include <system_error>
 
 #include "console.hpp"
+#include "console_text.hpp"
 #include "csv_layouts.hpp"
+#include "file_access.hpp"
 #include "file_run.hpp"
 #include "map_batch.hpp"
 #include "pending_csv.hpp"
@@ -29,6 +31,11 @@ public:
     }
 
     bool on_standard_output() const noexcept { return !file_; }
+
+    // Whether a map's rows may go into the table as they are made and be
+    // taken back if the map fails: a table file can, standard output and
+    // a device or pipe named as the table cannot. Known once it is open.
+    bool takes_back() const noexcept { return file_ && !file_->direct(); }
 
     // Converts the map straight into the table file, its rows written as
     // they are made; those of a map that fails are taken back.
@@ -80,12 +87,34 @@ void print_table_error(const char* what, const std::error_code& error)
     std::fprintf(stderr, "%s: %s\n", what, error.message().c_str());
 }
 
+// True when the table's name names one of the maps, under whatever
+// spelling or link: writing it would destroy that map.
+bool table_is_a_map(const std::string& table, const std::vector<std::string>& maps)
+{
+    FileId table_id;
+    if (!file_id(table, table_id)) {
+        return false;  // nothing there yet, or a device: no map
+    }
+    return std::any_of(maps.begin(), maps.end(), [&](const std::string& map) {
+        FileId map_id;
+        return file_id(map, map_id) && map_id == table_id;
+    });
+}
+
 }  // namespace
 
 TableRun run_table(const std::vector<std::string>& maps, const RunOptions& options,
                    RunTextures& textures)
 {
     TableRun run;
+    if (*options.output != standard_output_name &&
+        table_is_a_map(std::string(*options.output), maps)) {
+        flush_standard_output();
+        print_text(stderr, "Error: the table " + std::string(*options.output) +
+                               " is one of the maps\n");
+        run.table_written = false;
+        return run;
+    }
     Table table(*options.output);
     std::error_code error;
     std::string header;
@@ -124,8 +153,8 @@ TableRun run_table(const std::vector<std::string>& maps, const RunOptions& optio
     // As in a pattern run: a thread per processor and no more than there
     // are maps; with one, each map is split across threads of its own
     // where that pays, as a single file is, and goes straight into a table
-    // file. Standard output cannot take rows back: there a map's rows are
-    // held until the map is converted.
+    // file. Standard output, a device or a pipe cannot take rows back:
+    // there a map's rows are held until the map is converted.
     const auto threads =
         static_cast<unsigned>(std::min<std::size_t>(usable_cpus(), jobs.size()));
     if (threads < 2) {
@@ -138,7 +167,7 @@ TableRun run_table(const std::vector<std::string>& maps, const RunOptions& optio
             const std::string& map = maps[i];
             each.textures = sources[i];
             announce_file(map);
-            if (!table.on_standard_output()) {
+            if (table.takes_back()) {
                 const ConvertResult result = table.convert_into(map, each);
                 if (result.failure == ConvertFailure::writing_output) {
                     error = result.error;

@@ -36,6 +36,25 @@ FileType file_type(const std::string& path) noexcept;
 // be told.
 bool file_size(const std::string& path, std::uintmax_t& size) noexcept;
 
+// What tells one file from every other while both exist: the device and
+// the inode on POSIX systems, the volume's serial number and the file
+// index on Windows.
+struct FileId {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+
+    friend bool operator==(const FileId& a, const FileId& b) noexcept
+    {
+        return a.volume == b.volume && a.index == b.index;
+    }
+};
+
+// The identity of the file `path` names, links followed; false when
+// nothing is there or it cannot be told (a Windows device, say). Two
+// names give the same identity exactly when they name one file, whatever
+// their spelling.
+bool file_id(const std::string& path, FileId& id) noexcept;
+
 #ifdef _WIN32
 // `path` as the wide file calls take it: as it is, widened, when it fits
 // the usual limit; else absolute and prefixed with \\?\ (\\?\UNC\ for a

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -37,6 +39,17 @@ bool file_size(const std::string& path, std::uintmax_t& size) noexcept
         return false;
     }
     size = found;
+    return true;
+}
+
+bool file_id(const std::string& path, FileId& id) noexcept
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return false;
+    }
+    id.volume = static_cast<std::uint64_t>(info.st_dev);
+    id.index = static_cast<std::uint64_t>(info.st_ino);
     return true;
 }
 

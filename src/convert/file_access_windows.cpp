@@ -112,4 +112,20 @@ bool file_size(const std::string& path, std::uintmax_t& size) noexcept
     }
 }
 
+bool file_id(const std::string& path, FileId& id) noexcept
+{
+    try {
+        BY_HANDLE_FILE_INFORMATION info{};
+        bool opened = false;
+        if (!file_information(path, info, opened)) {
+            return false;
+        }
+        id.volume = info.dwVolumeSerialNumber;
+        id.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 }  // namespace facetab

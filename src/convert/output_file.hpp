@@ -15,14 +15,27 @@ struct PendingFile {
     std::FILE* file = nullptr;
     std::string path;       // its temporary name; empty while it has none
     int cleanup_slot = -1;  // its entry among the files an interrupt removes
+    // The name the file takes when committed: the target, or, where the
+    // target is a symbolic link, the file the link leads to, so that the
+    // link stays a link.
+    std::string final_name;
+    // The target itself, open for writing: a device, a FIFO, a socket or
+    // a pipe, which takes the bytes in order as they come and is never
+    // replaced. There is no temporary file and nothing to rename.
+    bool direct = false;
 };
 
-// Opens a new file for the CSV in the directory of `target`: unnamed where
-// the system allows it (Linux, O_TMPFILE), so that nothing is left behind
-// whatever ends the process; else under an unpredictable temporary name,
-// created exclusively, which an interrupt removes (remove_pending_files).
-// Each named file holds a slot of the cleanup table, waiting for one
-// while they are all taken.
+// Opens the file the CSV is written into, as `target`, links followed,
+// names it:
+// - a regular file, or nothing: a new file in the directory the final
+//   name lies in, unnamed where the system allows it (Linux, O_TMPFILE),
+//   so that nothing is left behind whatever ends the process; else under
+//   an unpredictable temporary name, created exclusively, which an
+//   interrupt removes (remove_pending_files). Each named file holds a slot
+//   of the cleanup table, waiting for one while they are all taken.
+// - anything else that takes bytes (a device, a FIFO, a pipe): the target
+//   itself, `direct`.
+// - a directory: an error (EISDIR), as is an empty name (ENOENT).
 bool open_pending_file(const std::string& target, PendingFile& pending,
                        std::error_code& error);
 
@@ -34,8 +47,9 @@ bool open_pending_file(const std::string& target, PendingFile& pending,
 bool start_storing(std::FILE* file, std::error_code& error) noexcept;
 
 // For a file flushed and checked by the caller: takes over the permission
-// bits of a file at `target`, closes it and gives it the name `target`,
-// replacing that file in one step. An unnamed file that no file stands in
+// bits of a file at `target`, closes it and gives it the name `target`
+// (its final name), replacing that file in one step. A direct file is
+// only closed. An unnamed file that no file stands in
 // the way of is linked to `target` directly; one that replaces a file is
 // linked to a temporary name first, listed for the handlers before it
 // exists, and renamed over `target`.

@@ -7,10 +7,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "output_file.hpp"
 #include "pending_file.hpp"
+#include "real_path.hpp"
 
 namespace facetab {
 
@@ -172,16 +174,111 @@ int link_to(int fd, const std::string& name)
                : errno;
 }
 
+// As many links as the system itself follows in one path.
+constexpr int link_hops = 40;
+
+// The name a file written as `target` takes, links followed: the target
+// itself unless it is a symbolic link; the real path of the regular file
+// a link leads to; or, for a link that leads to nothing yet, the name at
+// the end of its chain, where the new file is created.
+bool final_name_of(const std::string& target, bool exists, std::string& name,
+                   std::error_code& error)
+{
+    name = target;
+    struct stat info {};
+    if (::lstat(name.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+        return true;
+    }
+    if (exists) {
+        // realpath also reads the system's own links, such as
+        // /proc/self/fd/N, whose text is no path.
+        if (const std::optional<std::string> real = real_path(target)) {
+            name = *real;
+            return true;
+        }
+        error = last_error();
+        return false;
+    }
+    for (int hop = 0; hop < link_hops; ++hop) {
+        std::string text(cleanup_path_limit, '\0');
+        const ssize_t length = ::readlink(name.c_str(), text.data(), text.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= text.size()) {
+            error = length < 0 ? last_error()
+                               : std::make_error_code(std::errc::filename_too_long);
+            return false;
+        }
+        text.resize(static_cast<std::size_t>(length));
+        name = text.front() == '/' ? text : directory_of(name) + "/" + text;
+        if (::lstat(name.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return true;
+        }
+    }
+    error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    return false;
+}
+
+// Opens the target itself for writing, as it stands: no file is created
+// and none is cut short. False, with fd -1, where what the target names
+// now turns out to be a regular file after all (it was replaced since it
+// was looked at): that is then written as a file is.
+bool open_direct(const std::string& target, int& fd, std::error_code& error)
+{
+    fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = last_error();
+        return true;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        ::close(fd);
+        fd = -1;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool open_pending_file(const std::string& target, PendingFile& pending,
                        std::error_code& error)
 {
     pending = PendingFile{};
-    int fd = open_unnamed(target);
+    if (target.empty()) {
+        error = std::make_error_code(std::errc::no_such_file_or_directory);
+        return false;
+    }
+    struct stat info {};
+    const bool exists = ::stat(target.c_str(), &info) == 0;
+    if (!exists && errno != ENOENT) {
+        error = last_error();  // a folder on the way is a file, say
+        return false;
+    }
+    if (exists && S_ISDIR(info.st_mode)) {
+        error = std::make_error_code(std::errc::is_a_directory);
+        return false;
+    }
+    int fd = -1;
+    if (exists && !S_ISREG(info.st_mode) && open_direct(target, fd, error)) {
+        if (fd < 0) {
+            return false;
+        }
+        pending.file = ::fdopen(fd, "wb");
+        if (pending.file == nullptr) {
+            error = last_error();
+            ::close(fd);
+            return false;
+        }
+        pending.direct = true;
+        return true;
+    }
+    if (!final_name_of(target, exists, pending.final_name, error)) {
+        return false;
+    }
+    const std::string& name = pending.final_name;
+    fd = open_unnamed(name);
     if (fd < 0) {
         pending.cleanup_slot = reserve_cleanup_slot();
-        fd = open_named(target, pending.cleanup_slot, pending.path, error);
+        fd = open_named(name, pending.cleanup_slot, pending.path, error);
         if (fd < 0) {
             discard_pending_file(pending);
             return false;
@@ -211,9 +308,19 @@ bool start_storing(std::FILE* file, std::error_code& error) noexcept
     return true;
 }
 
-bool commit_pending_file(PendingFile& pending, const std::string& target,
+bool commit_pending_file(PendingFile& pending, const std::string& given,
                          std::error_code& error)
 {
+    if (pending.direct) {
+        const bool closed = std::fclose(pending.file) == 0;
+        pending.file = nullptr;
+        if (!closed) {
+            error = last_error();
+        }
+        pending = PendingFile{};
+        return closed;
+    }
+    const std::string target = pending.final_name.empty() ? given : pending.final_name;
     const int fd = ::fileno(pending.file);
     if (pending.path.empty()) {
         // Unnamed, and nothing has the target's name yet: the file takes it

@@ -4,11 +4,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "file_access.hpp"
 #include "output_file.hpp"
 #include "pending_file.hpp"
+#include "real_path.hpp"
 
 namespace facetab {
 
@@ -71,17 +73,87 @@ HANDLE create_marked(const std::wstring& path) noexcept
     return handle;
 }
 
+// A FILE stream writing through `handle`, which it then owns; null, with
+// the handle closed, when there is none.
+std::FILE* stream_of(HANDLE handle, std::error_code& error) noexcept
+{
+    const int fd =
+        ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        error.assign(errno, std::generic_category());
+        ::CloseHandle(handle);
+        return nullptr;
+    }
+    std::FILE* file = ::_fdopen(fd, "wb");
+    if (file == nullptr) {
+        error.assign(errno, std::generic_category());
+        ::_close(fd);
+    }
+    return file;
+}
+
+// The target itself, open for writing, when it is a device (NUL, CON) or
+// a pipe; INVALID_HANDLE_VALUE when it is a file on disk, names nothing
+// or cannot be opened so (which writing it as a file then reports). It is
+// opened as it stands: nothing is created and nothing cut short.
+HANDLE open_device(const std::wstring& path) noexcept
+{
+    const HANDLE handle =
+        ::CreateFileW(path.c_str(), GENERIC_WRITE,
+                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return handle;
+    }
+    if (::GetFileType(handle) == FILE_TYPE_DISK) {
+        ::CloseHandle(handle);
+        return INVALID_HANDLE_VALUE;
+    }
+    return handle;
+}
+
 }  // namespace
 
 // Windows has no unnamed files: the CSV is written under a temporary name,
 // marked for deletion until it is committed. It is shared for deletion so
-// that a console handler can still remove it by name.
+// that a console handler can still remove it by name. A symbolic link is
+// followed to the file it leads to, which is replaced in its place.
 bool open_pending_file(const std::string& target, PendingFile& pending,
                        std::error_code& error)
 {
     pending = PendingFile{};
+    if (target.empty()) {
+        error = std::make_error_code(std::errc::no_such_file_or_directory);
+        return false;
+    }
+    std::wstring system_target;
+    try {
+        system_target = system_path(target);
+    } catch (...) {
+        error = std::make_error_code(std::errc::not_enough_memory);
+        return false;
+    }
+    const DWORD attributes = ::GetFileAttributesW(system_target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        error = std::make_error_code(std::errc::is_a_directory);
+        return false;
+    }
+    const HANDLE device = open_device(system_target);
+    if (device != INVALID_HANDLE_VALUE) {
+        pending.file = stream_of(device, error);
+        pending.direct = pending.file != nullptr;
+        return pending.direct;
+    }
+    pending.final_name = target;
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        if (const std::optional<std::string> real = real_path(target)) {
+            pending.final_name = *real;
+        }
+    }
     for (int attempt = 0; attempt < name_attempts; ++attempt) {
-        const std::string path = temporary_name(target);
+        const std::string path = temporary_name(pending.final_name);
         const HANDLE handle = create_marked(system_path(path));
         if (handle == INVALID_HANDLE_VALUE) {
             error = last_system_error();
@@ -92,18 +164,8 @@ bool open_pending_file(const std::string& target, PendingFile& pending,
         }
         pending.path = path;
         pending.cleanup_slot = remember_for_cleanup(path);
-        const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle),
-                                         _O_WRONLY | _O_BINARY);
-        if (fd < 0) {
-            error.assign(errno, std::generic_category());
-            ::CloseHandle(handle);
-            discard_pending_file(pending);
-            return false;
-        }
-        pending.file = ::_fdopen(fd, "wb");
+        pending.file = stream_of(handle, error);
         if (pending.file == nullptr) {
-            error.assign(errno, std::generic_category());
-            ::_close(fd);
             discard_pending_file(pending);
             return false;
         }
@@ -126,9 +188,19 @@ bool start_storing(std::FILE* file, std::error_code& error) noexcept
 // mark is taken off or after the move. std::rename refuses to replace an
 // existing file on Windows. A read-only CSV is not replaced: the move fails
 // with "Access is denied".
-bool commit_pending_file(PendingFile& pending, const std::string& target,
+bool commit_pending_file(PendingFile& pending, const std::string& given,
                          std::error_code& error)
 {
+    if (pending.direct) {
+        const bool closed = std::fclose(pending.file) == 0;
+        pending.file = nullptr;
+        if (!closed) {
+            error.assign(errno, std::generic_category());
+        }
+        pending = PendingFile{};
+        return closed;
+    }
+    const std::string target = pending.final_name.empty() ? given : pending.final_name;
     const FileChange change;
     const auto handle =
         reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(pending.file)));

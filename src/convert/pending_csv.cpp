@@ -32,6 +32,10 @@ bool PendingCsv::write(std::string_view bytes, std::error_code& error)
 
 bool PendingCsv::cut_back(std::uint64_t size, std::error_code& error)
 {
+    if (pending_.direct) {
+        error = std::make_error_code(std::errc::invalid_seek);
+        return false;
+    }
     if (!cut_pending_file(pending_.file, size, error)) {
         return false;
     }

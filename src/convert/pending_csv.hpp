@@ -41,7 +41,13 @@ public:
     // Bytes written so far.
     std::uint64_t written() const noexcept { return written_; }
 
-    // Takes back what was written after the first `size` bytes.
+    // True when the target takes the bytes as they come (a device, a FIFO,
+    // a pipe): nothing written can be taken back, and there is no old file
+    // to keep. Known once the file is open.
+    bool direct() const noexcept { return pending_.direct; }
+
+    // Takes back what was written after the first `size` bytes; a direct
+    // target cannot.
     bool cut_back(std::uint64_t size, std::error_code& error);
 
     // Removes the file now, as the destructor would.

@@ -137,7 +137,7 @@ TEST(Help, EachIgnoredWordIsWarnedOf)
     EXPECT_EQ("Processing: a.map\nFile processing complete. Output saved to: a.csv\n",
               result.out);
     EXPECT_EQ(
-        "Warning: ignoring \"maps\": not an option word (full, hex, all, line)\n"
+        "Warning: ignoring \"maps\": a folder, not a map\n"
         "Warning: ignoring \"FULL\": not an option word (full, hex, all, line)\n",
         result.err);
     EXPECT_EQ("a.csv\na.map\nmaps\n", list_dir(dir.path()));

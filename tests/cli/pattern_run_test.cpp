@@ -371,7 +371,7 @@ TEST(PatternRunEndToEnd, SideBySideGivesWhatOneAfterAnotherGives)
             reference_csvs = csvs;
             EXPECT_NE(std::string::npos, reference_out.find("Note: "));
             EXPECT_NE(std::string::npos,
-                      reference_out.find("Error writing output file"));
+                      reference_out.find("Error opening output file"));
             EXPECT_EQ(40u, csvs.size());
         } else {
             EXPECT_EQ(reference_out, result.out);

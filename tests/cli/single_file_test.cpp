@@ -178,7 +178,7 @@ TEST(SingleFile, TargetThatIsADirectoryIsAnErrorAndLeavesNoTemporary)
     const auto result = facetab_in(dir, {"level.map"});
     EXPECT_EQ(1, result.status);
     EXPECT_EQ("Processing: level.map\n", result.out);
-    EXPECT_EQ(0u, result.err.rfind("Error writing output file: ", 0)) << result.err;
+    EXPECT_EQ("Error opening output file: Is a directory\n", result.err);
     EXPECT_EQ("level.csv\nlevel.map\n", list_dir(dir.path()));
 }
 

@@ -156,7 +156,9 @@ TEST(RunOptions, ArgumentCount)
         {{"a.map", "--output=t.csv", "full", "hex", "all"}, true},
         {{"a.map", "-o", "t.csv", "junk"}, false},
         {{"a.map", "--output=t.csv", "junk", "hex"}, false},
-        {{"a.map", "-o", "t.csv", "-o", "u.csv"}, true},
+        // One table at most.
+        {{"a.map", "-o", "t.csv", "-o", "u.csv"}, false},
+        {{"a.map", "--output=t.csv", "-o", "t.csv"}, false},
         // One without a file name is a usage error, however few words.
         {{"a.map", "-o"}, false},
         {{"a.map", "full", "--output"}, false},
