@@ -72,8 +72,13 @@ TEST(OutputTargets, DirectoryOrNoPlaceIsAnErrorBeforeAnyMap)
          "Error opening output file: Is a directory\n"},
         {"the current folder", ".", "Error opening output file: Is a directory\n"},
         {"an empty name", "", "Error opening output file: No such file or directory\n"},
+#ifdef _WIN32
+        {"a missing folder", "none/t.csv",
+         "Error opening output file: Path not found\n"},
+#else
         {"a missing folder", "none/t.csv",
          "Error opening output file: No such file or directory\n"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
