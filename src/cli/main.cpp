@@ -59,7 +59,11 @@ int run(int argc, char* argv[])
         return 1;
     }
     const facetab::RunOptions options = facetab::parse_run_options(argc, argv);
-    if (options.output == facetab::standard_output_name) {
+    // A table on standard output, by "-" or by any name of it, leaves
+    // standard output to the table's bytes alone.
+    if (options.output &&
+        (*options.output == facetab::standard_output_name ||
+         facetab::names_standard_output(std::string(*options.output)))) {
         facetab::give_standard_output_to_table();
     }
     for (const std::string_view word : options.folders) {

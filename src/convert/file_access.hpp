@@ -55,6 +55,11 @@ struct FileId {
 // their spelling.
 bool file_id(const std::string& path, FileId& id) noexcept;
 
+// True when `path` names the file, device or pipe that the process's
+// standard output is (/dev/stdout, a link to /proc/self/fd/1, the file
+// standard output was sent to).
+bool names_standard_output(const std::string& path) noexcept;
+
 #ifdef _WIN32
 // `path` as the wide file calls take it: as it is, widened, when it fits
 // the usual limit; else absolute and prefixed with \\?\ (\\?\UNC\ for a

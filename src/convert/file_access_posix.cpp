@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <system_error>
@@ -51,6 +52,15 @@ bool file_id(const std::string& path, FileId& id) noexcept
     id.volume = static_cast<std::uint64_t>(info.st_dev);
     id.index = static_cast<std::uint64_t>(info.st_ino);
     return true;
+}
+
+bool names_standard_output(const std::string& path) noexcept
+{
+    struct stat out {};
+    FileId id;
+    return ::fstat(STDOUT_FILENO, &out) == 0 && file_id(path, id) &&
+           id == FileId{static_cast<std::uint64_t>(out.st_dev),
+                        static_cast<std::uint64_t>(out.st_ino)};
 }
 
 }  // namespace facetab

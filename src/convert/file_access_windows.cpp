@@ -128,4 +128,16 @@ bool file_id(const std::string& path, FileId& id) noexcept
     }
 }
 
+// Only a file on disk has an identity to compare; a console or a pipe
+// as standard output is never taken for a named file.
+bool names_standard_output(const std::string& path) noexcept
+{
+    BY_HANDLE_FILE_INFORMATION out{};
+    FileId id;
+    return ::GetFileInformationByHandle(::GetStdHandle(STD_OUTPUT_HANDLE), &out) != 0 &&
+           file_id(path, id) &&
+           id == FileId{out.dwVolumeSerialNumber,
+                        (std::uint64_t{out.nFileIndexHigh} << 32) | out.nFileIndexLow};
+}
+
 }  // namespace facetab

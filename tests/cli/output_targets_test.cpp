@@ -277,6 +277,32 @@ TEST(OutputTargets, EachKindOfTargetIsWrittenWhereItLeads)
     EXPECT_EQ("Error writing output file: No space left on device\n", full.err);
 }
 
+// A table named by a link to standard output, here a pipe, is standard
+// output's alone, as with -o -: the messages go to the error stream.
+TEST(OutputTargets, TableThroughALinkToStandardOutputIsStandardOutputsAlone)
+{
+    TempDir dir;
+    write_maps(dir);
+    fs::create_symlink("/proc/self/fd/1", dir / "out");
+    const fs::path pipe = dir / "pipe";
+    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0644));
+    const int reader = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ProcessLimits limits;
+    limits.stdout_path = pipe.string();
+    const auto result = facetab_in(dir, {"a.map", "b.map", "-o", "out"}, limits);
+    std::string got(1 << 16, '\0');
+    const ssize_t count = ::read(reader, got.data(), got.size());
+    got.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+    ::close(reader);
+    EXPECT_EQ(0, result.status);
+    EXPECT_EQ(reference_bytes(table_way), got);
+    EXPECT_EQ(converted("a.map", "out") + converted("b.map", "out") +
+                  "All files processed.\n",
+              result.err);
+    EXPECT_EQ("link to /proc/self/fd/1", kind_of(dir / "out"));
+}
+
 // A device node itself, as `-o /dev/null` names one: written into, never
 // replaced. Making one needs root.
 TEST(OutputTargets, DeviceNodeIsWrittenStraightInto)
