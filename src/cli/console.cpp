@@ -27,6 +27,7 @@ void give_standard_output_to_table() noexcept
 {
     messages = stderr;
     prepare_table_stdout();
+    end_run_when_table_reader_goes();
 }
 
 bool write_standard_output(std::string_view bytes) noexcept
@@ -68,7 +69,10 @@ void send_message_line() noexcept
     flush_standard_output();
 }
 
-bool standard_output_closed() noexcept { return first_error == EPIPE; }
+bool standard_output_closed() noexcept
+{
+    return first_error != 0 && is_closed_pipe_error(first_error);
+}
 
 int standard_output_error() noexcept
 {

@@ -5,8 +5,8 @@
 // made; and checked, so that a message that never arrived is not taken for
 // one that did. The error stream is unbuffered on every platform, so that
 // each of its lines leaves before the next line of standard output. A
-// standard output that no one reads any more (EPIPE: the reader of a pipe
-// has gone, as `| head` does) ends the run quietly: nothing more is started or
+// standard output that no one reads any more (the reader of a pipe has
+// gone, as `| head` does) ends the run quietly: nothing more is started or
 // printed, and the status is 1.
 #pragma once
 
@@ -21,7 +21,9 @@ std::FILE* message_stream() noexcept;
 
 // Sends the messages to the error stream from now on and sets standard
 // output to carry a table's bytes as they are (on Windows: no newline
-// translation), in blocks.
+// translation), in blocks. Where it is a pipe on a POSIX system, the run
+// ends at once, status 1, as soon as the pipe's reader goes
+// (table_stdout.hpp).
 void give_standard_output_to_table() noexcept;
 
 // Writes table bytes to standard output; false once a write failed.

@@ -371,8 +371,6 @@ TEST(Faults, LongestCsvNameStillWorks)
 
 #endif  // !_WIN32
 
-#ifndef _WIN32
-
 // A mod of many small maps (about 10 KB each), as a pattern run meets
 // them: enough maps for a run to be in the middle of one when a signal or
 // a closed standard output ends it.
@@ -461,8 +459,6 @@ std::vector<fs::path> check_after_ended_run(const fs::path& dir, bool old_csvs)
     return temporary;
 }
 
-#endif  // !_WIN32
-
 struct SignalCase {
     const char* name;
     bool old_csvs;  // an old CSV beside every map, to be replaced
@@ -549,9 +545,6 @@ INSTANTIATE_TEST_SUITE_P(
 // and every CSV there is complete, whether it replaced an old one or not.
 TEST(Faults, ClosedStandardOutputEndsTheRunQuietly)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "a pipe closed by its reader is set up with POSIX calls here";
-#else
     struct ClosedOutputCase {
         const char* name;
         std::vector<std::string> args;
@@ -574,7 +567,6 @@ TEST(Faults, ClosedStandardOutputEndsTheRunQuietly)
         EXPECT_TRUE(check_after_ended_run(dir.path(), closed_case.old_csvs).empty());
     }
     EXPECT_EQ(mod_csv(), read_file(dir / "m000.csv"));
-#endif
 }
 
 #ifndef _WIN32
@@ -670,6 +662,50 @@ TEST(Faults, MessagesReachAPipeAsTheyArePrinted)
 #endif
 }
 
+// A table on standard output has nothing to commit: once the pipe's reader
+// goes, the run ends at once, status 1, with no message, though a map is
+// still being read (the FIFO z.map, which the test holds open and never
+// ends). Messages before then are the announcements and completions.
+TEST(Faults, ClosedTablePipeEndsTheRunWhileAMapIsInFlight)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "a FIFO keeps the run waiting here; Windows has none";
+#else
+    struct InFlightCase {
+        const char* name;
+        std::vector<std::string> args;
+        std::string messages;  // what the error stream may show, in order
+    };
+    const std::string a_done =
+        "Processing: a.map\nFile processing complete. Output saved to: standard "
+        "output\n";
+    const InFlightCase cases[] = {
+        {"one map", {"z.map", "-o", "-"}, "Processing: z.map\n"},
+        {"several maps", {"*.map", "all", "-o", "-"}, a_done + "Processing: z.map\n"},
+    };
+    constexpr auto bound = std::chrono::seconds(30);
+    for (const auto& in_flight : cases) {
+        SCOPED_TRACE(in_flight.name);
+        TempDir dir;
+        write_file(dir / "a.map", marked_brush(1, face_line("a", 0, 0)));
+        ASSERT_EQ(0, ::mkfifo((dir / "z.map").c_str(), 0600));
+        ProcessLimits limits;
+        limits.stdout_piped = true;
+        StartedProcess process(FACETAB_EXE, in_flight.args, dir.path(), limits);
+        const int fifo = open_fifo_writer(dir / "z.map", bound);
+        ASSERT_LE(0, fifo) << "z.map was never opened";
+        process.close_output();
+        const auto result = process.wait_for(bound);
+        ::close(fifo);
+        ASSERT_TRUE(result) << "the run went on waiting for z.map";
+        EXPECT_EQ(0, result->signal);
+        EXPECT_EQ(1, result->status);
+        EXPECT_EQ(0u, in_flight.messages.rfind(result->err, 0))
+            << "error stream: " << result->err;
+        EXPECT_EQ("a.map\nz.map\n", list_dir(dir.path()));
+    }
+#endif
+}
 
 // A 100 MB line, as a face with a huge texture name inside a marked brush
 // and as plain junk with no newline at the end: read whole, no hang.
