@@ -27,6 +27,7 @@ void give_standard_output_to_table() noexcept
 {
     messages = stderr;
     prepare_table_stdout();
+    end_run_when_table_reader_goes();
 }
 
 bool write_standard_output(std::string_view bytes) noexcept
@@ -52,16 +53,26 @@ void flush_standard_output() noexcept
     }
 }
 
-// The error indicator is new only when the print that was just made set
-// it, so errno still holds its reason.
-void check_standard_output() noexcept
+// One write per line: the messages are a few lines per map, and a reader
+// that waits for them (a log, `| head -1`) gets each as it is made. A
+// table's bytes on standard output stay in blocks, as the messages then
+// go to the error stream. The error indicator is new only when the print
+// that was just made set it, so errno still holds its reason.
+void send_message_line() noexcept
 {
+    if (messages != stdout) {
+        return;
+    }
     if (first_error == 0 && std::ferror(stdout) != 0) {
         keep_first(errno);
     }
+    flush_standard_output();
 }
 
-bool standard_output_closed() noexcept { return first_error == EPIPE; }
+bool standard_output_closed() noexcept
+{
+    return first_error != 0 && is_closed_pipe_error(first_error);
+}
 
 int standard_output_error() noexcept
 {

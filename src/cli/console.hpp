@@ -1,10 +1,12 @@
-// Standard output as the messages use it: flushed before anything goes to
-// the error stream, so that the two read in the order they were made, and
-// checked, so that a message that never arrived is not taken for one that
-// did. The error stream is unbuffered on every platform, so that each of
-// its lines leaves before the next line of standard output. A standard
-// output that no one reads any more (EPIPE: the reader of a pipe has gone,
-// as `| head` does) ends the run quietly: nothing more is started or
+// Standard output as the messages use it: each message line sent on as it
+// is printed, whatever standard output is, so that a reader of a pipe or a
+// file sees it then and not when the run ends; flushed before anything
+// goes to the error stream, so that the two read in the order they were
+// made; and checked, so that a message that never arrived is not taken for
+// one that did. The error stream is unbuffered on every platform, so that
+// each of its lines leaves before the next line of standard output. A
+// standard output that no one reads any more (the reader of a pipe has
+// gone, as `| head` does) ends the run quietly: nothing more is started or
 // printed, and the status is 1.
 #pragma once
 
@@ -19,7 +21,9 @@ std::FILE* message_stream() noexcept;
 
 // Sends the messages to the error stream from now on and sets standard
 // output to carry a table's bytes as they are (on Windows: no newline
-// translation).
+// translation), in blocks. Where it is a pipe on a POSIX system, the run
+// ends at once, status 1, as soon as the pipe's reader goes
+// (table_stdout.hpp).
 void give_standard_output_to_table() noexcept;
 
 // Writes table bytes to standard output; false once a write failed.
@@ -35,8 +39,10 @@ void unbuffer_error_stream() noexcept;
 // Flushes standard output; a failure is kept for standard_output_error.
 void flush_standard_output() noexcept;
 
-// After a print to standard output: keeps the reason when it failed.
-void check_standard_output() noexcept;
+// After a message line: sends it on at once where the messages go to
+// standard output, and keeps the reason when that failed. (The error
+// stream sends each line on by itself.)
+void send_message_line() noexcept;
 
 // True once a write to standard output found that no one reads it.
 bool standard_output_closed() noexcept;

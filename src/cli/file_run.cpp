@@ -104,7 +104,7 @@ void print_notes(const FaceCounts& faces)
 void announce_file(const std::string& path)
 {
     print_text(message_stream(), "Processing: " + path + "\n");
-    check_standard_output();
+    send_message_line();
 }
 
 bool report_file(const std::string& csv, const ConvertResult& result)
@@ -119,7 +119,7 @@ bool report_file(const std::string& csv, const ConvertResult& result)
     if (!standard_output_closed()) {
         print_text(message_stream(),
                    "File processing complete. Output saved to: " + csv + "\n");
-        check_standard_output();
+        send_message_line();
         print_notes(result.faces);
     }
     return true;

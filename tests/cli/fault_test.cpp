@@ -19,6 +19,8 @@
 #include "temp_dir.hpp"
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -369,8 +371,6 @@ TEST(Faults, LongestCsvNameStillWorks)
 
 #endif  // !_WIN32
 
-#ifndef _WIN32
-
 // A mod of many small maps (about 10 KB each), as a pattern run meets
 // them: enough maps for a run to be in the middle of one when a signal or
 // a closed standard output ends it.
@@ -459,8 +459,6 @@ std::vector<fs::path> check_after_ended_run(const fs::path& dir, bool old_csvs)
     return temporary;
 }
 
-#endif  // !_WIN32
-
 struct SignalCase {
     const char* name;
     bool old_csvs;  // an old CSV beside every map, to be replaced
@@ -547,9 +545,6 @@ INSTANTIATE_TEST_SUITE_P(
 // and every CSV there is complete, whether it replaced an old one or not.
 TEST(Faults, ClosedStandardOutputEndsTheRunQuietly)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "a pipe closed by its reader is set up with POSIX calls here";
-#else
     struct ClosedOutputCase {
         const char* name;
         std::vector<std::string> args;
@@ -572,6 +567,143 @@ TEST(Faults, ClosedStandardOutputEndsTheRunQuietly)
         EXPECT_TRUE(check_after_ended_run(dir.path(), closed_case.old_csvs).empty());
     }
     EXPECT_EQ(mod_csv(), read_file(dir / "m000.csv"));
+}
+
+#ifndef _WIN32
+// Opens the FIFO at `path` for writing once the run has opened it for
+// reading: the map is then in flight, and stays so while the descriptor is
+// open. -1 when the run has not opened it within `bound`.
+int open_fifo_writer(const fs::path& path, std::chrono::milliseconds bound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0 || std::chrono::steady_clock::now() >= deadline) {
+            return fd;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+#endif
+
+// Each message line reaches standard output when it is printed, whatever
+// standard output is (here a pipe): the lines before a map in flight are
+// there while it still is. The last map, z.map, is a FIFO that the run
+// reads until the test closes it; it is then an empty map.
+TEST(Faults, MessagesReachAPipeAsTheyArePrinted)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "a FIFO keeps the run waiting here; Windows has none";
+#else
+    struct MessageCase {
+        const char* name;
+        std::vector<std::string> args;
+        int cpus;                         // 0: every processor
+        std::vector<std::string> before;  // the lines while z.map is read
+        std::vector<std::string> after;   // the lines once it has ended
+    };
+    const std::string a_done = "File processing complete. Output saved to: a.csv";
+    const std::string z_done = "File processing complete. Output saved to: z.csv";
+    const std::string t_done = "File processing complete. Output saved to: t.csv";
+    const MessageCase cases[] = {
+        {"one map", {"z.map"}, 0, {"Processing: z.map"}, {z_done}},
+        {"pattern run",
+         {"*.map"},
+         0,
+         {"Processing: a.map", a_done, "Processing: z.map"},
+         {z_done, "All files processed."}},
+        {"pattern run on one processor",
+         {"*.map"},
+         1,
+         {"Processing: a.map", a_done, "Processing: z.map"},
+         {z_done, "All files processed."}},
+        {"table file",
+         {"*.map", "-o", "t.csv"},
+         0,
+         {"Processing: a.map", t_done, "Processing: z.map"},
+         {t_done, "All files processed."}},
+    };
+    constexpr auto bound = std::chrono::seconds(30);
+    for (const auto& message_case : cases) {
+        SCOPED_TRACE(message_case.name);
+        TempDir dir;
+        write_file(dir / "a.map", marked_brush(1, face_line("a", 0, 0)));
+        ASSERT_EQ(0, ::mkfifo((dir / "z.map").c_str(), 0600));
+        ProcessLimits limits;
+        limits.stdout_piped = true;
+        if (message_case.cpus != 0) {
+            limits.cpus = message_case.cpus;
+        }
+        StartedProcess process(FACETAB_EXE, message_case.args, dir.path(), limits);
+        const int fifo = open_fifo_writer(dir / "z.map", bound);
+        ASSERT_LE(0, fifo) << "z.map was never opened";
+        for (const auto& expected : message_case.before) {
+            const auto line = process.read_line(bound);
+            if (!line) {
+                ADD_FAILURE()
+                    << "not on standard output while z.map is read: " << expected;
+                break;
+            }
+            EXPECT_EQ(expected, *line);
+        }
+        ::close(fifo);
+        std::vector<std::string> rest;
+        for (auto line = process.read_line(bound); line;
+             line = process.read_line(bound)) {
+            rest.push_back(*line);
+        }
+        const auto result = process.wait_for(bound);
+        ASSERT_TRUE(result) << "the run did not end once z.map had";
+        EXPECT_EQ(0, result->status) << result->err;
+        if (!HasFailure()) {
+            EXPECT_EQ(message_case.after, rest);
+        }
+    }
+#endif
+}
+
+// A table on standard output has nothing to commit: once the pipe's reader
+// goes, the run ends at once, status 1, with no message, though a map is
+// still being read (the FIFO z.map, which the test holds open and never
+// ends). Messages before then are the announcements and completions.
+TEST(Faults, ClosedTablePipeEndsTheRunWhileAMapIsInFlight)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "a FIFO keeps the run waiting here; Windows has none";
+#else
+    struct InFlightCase {
+        const char* name;
+        std::vector<std::string> args;
+        std::string messages;  // what the error stream may show, in order
+    };
+    const std::string a_done =
+        "Processing: a.map\nFile processing complete. Output saved to: standard "
+        "output\n";
+    const InFlightCase cases[] = {
+        {"one map", {"z.map", "-o", "-"}, "Processing: z.map\n"},
+        {"several maps", {"*.map", "all", "-o", "-"}, a_done + "Processing: z.map\n"},
+    };
+    constexpr auto bound = std::chrono::seconds(30);
+    for (const auto& in_flight : cases) {
+        SCOPED_TRACE(in_flight.name);
+        TempDir dir;
+        write_file(dir / "a.map", marked_brush(1, face_line("a", 0, 0)));
+        ASSERT_EQ(0, ::mkfifo((dir / "z.map").c_str(), 0600));
+        ProcessLimits limits;
+        limits.stdout_piped = true;
+        StartedProcess process(FACETAB_EXE, in_flight.args, dir.path(), limits);
+        const int fifo = open_fifo_writer(dir / "z.map", bound);
+        ASSERT_LE(0, fifo) << "z.map was never opened";
+        process.close_output();
+        const auto result = process.wait_for(bound);
+        ::close(fifo);
+        ASSERT_TRUE(result) << "the run went on waiting for z.map";
+        EXPECT_EQ(0, result->signal);
+        EXPECT_EQ(1, result->status);
+        EXPECT_EQ(0u, in_flight.messages.rfind(result->err, 0))
+            << "error stream: " << result->err;
+        EXPECT_EQ("a.map\nz.map\n", list_dir(dir.path()));
+    }
 #endif
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,31 @@ TEST(Table, TableThatCannotBeOpenedEndsTheRun)
     EXPECT_EQ("a.map\n", list_dir(dir.path()));
 }
 
+// A reader that closes the pipe: the run ends at once, with no message,
+// status 1 and nothing left behind. Where the run learns of it before its
+// first map (a POSIX pipe is watched), nothing at all is printed; else the
+// error stream holds the maps' announcements and completions up to where
+// it ended, and nothing else.
+TEST(Table, ClosedStandardOutputEndsTheRunQuietly)
+{
+    TempDir dir;
+    for (int i = 0; i < 30; ++i) {
+        write_file(dir / ("m" + std::to_string(10 + i) + ".map"), one_face_map("t/m"));
+    }
+    ProcessLimits limits;
+    limits.stdout_unread = true;
+    const auto result = facetab_in(dir, {"*.map", "-o", "-"}, limits);
+    EXPECT_EQ(0, result.signal);
+    EXPECT_EQ(1, result.status);
+    std::istringstream err(result.err);
+    for (std::string line; std::getline(err, line);) {
+        EXPECT_TRUE(line.rfind("Processing: m", 0) == 0 || line == "File processing complete. Output saved to: standard output")
+            << line;
+    }
+    EXPECT_EQ(30u, static_cast<std::size_t>(std::distance(
+                       fs::directory_iterator(dir.path()), fs::directory_iterator())));
+}
+
 #ifndef _WIN32
 // A replaced table keeps the old file's permission bits.
 TEST(Table, ReplacedTableKeepsItsPermissionBits)
@@ -335,26 +361,6 @@ TEST(Table, MapThatFailsPartWayAddsNoRow)
     EXPECT_EQ("Error reading input file: Cannot allocate memory\n", result.err);
     EXPECT_EQ(lines({header, row("a.map", "t/a"), row("c.map", "t/c")}),
               read_file(dir / "t.csv"));
-}
-
-// A reader that closes the pipe: the run ends at once, with no message,
-// status 1 and nothing left behind.
-TEST(Table, ClosedStandardOutputEndsTheRunQuietly)
-{
-    TempDir dir;
-    for (int i = 0; i < 30; ++i) {
-        write_file(dir / ("m" + std::to_string(10 + i) + ".map"), one_face_map("t/m"));
-    }
-    ProcessLimits limits;
-    limits.stdout_unread = true;
-    const auto result = facetab_in(dir, {"*.map", "-o", "-"}, limits);
-    EXPECT_EQ(0, result.signal);
-    EXPECT_EQ(1, result.status);
-    EXPECT_EQ("Processing: m10.map\n", result.err.substr(0, 20));
-    EXPECT_EQ(std::string::npos, result.err.find("All files processed."));
-    EXPECT_EQ(std::string::npos, result.err.find("Error"));
-    EXPECT_EQ(30u, static_cast<std::size_t>(std::distance(
-                       fs::directory_iterator(dir.path()), fs::directory_iterator())));
 }
 
 // A signal while the table is being written leaves the old table as it

@@ -1,6 +1,7 @@
 // Runs the facetab executable as a user would and captures what it did.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -34,10 +35,15 @@ struct ProcessLimits {
     // POSIX only: RLIMIT_CORE in bytes (0: a signal that dumps core leaves
     // no core file).
     std::optional<long long> core_size = std::nullopt;
-    // POSIX only: standard output is a pipe that no one reads, its read end
-    // closed before the program starts (as `| head -c 0` leaves it), so
-    // that every write to it fails with EPIPE, or SIGPIPE.
+    // Standard output is a pipe that no one reads, its read end closed
+    // before the program starts (as `| head -c 0` leaves it), so that every
+    // write to it fails: EPIPE, or SIGPIPE, on POSIX systems, ERROR_NO_DATA
+    // on Windows.
     bool stdout_unread = false;
+    // POSIX only, for a StartedProcess: standard output is a pipe whose
+    // read end the test holds (read_line, close_output), to see when each
+    // line arrives and to go away as a reader of a pipe does.
+    bool stdout_piped = false;
 };
 
 // Runs `program` with `args` in `cwd`, with no standard input.
@@ -58,9 +64,20 @@ public:
 
     void send(int signal_number);
     ProcessResult wait();
+    // The result once the process has ended, or nothing when it is still
+    // running after `bound` (the destructor then kills it).
+    std::optional<ProcessResult> wait_for(std::chrono::milliseconds bound);
+
+    // With stdout_piped: the next line of standard output, its "\n" left
+    // out, or nothing when the pipe ends or no whole line arrives within
+    // `bound`.
+    std::optional<std::string> read_line(std::chrono::milliseconds bound);
+    // With stdout_piped: closes the read end, as a reader that goes away.
+    void close_output();
 
 private:
     int pid_ = -1;
+    int out_pipe_ = -1;
     std::FILE* out_ = nullptr;
     std::FILE* err_ = nullptr;
 };

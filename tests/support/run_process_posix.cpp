@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -6,9 +7,12 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <stdexcept>
+#include <thread>
 
 #include "run_process.hpp"
 
@@ -121,7 +125,7 @@ StartedProcess::StartedProcess(const std::string& program,
     }
     int out_fd = ::fileno(out_);
     int pipe_ends[2] = {-1, -1};
-    if (limits.stdout_unread) {
+    if (limits.stdout_unread || limits.stdout_piped) {
         if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
             throw std::runtime_error("cannot create a pipe");
         }
@@ -140,6 +144,9 @@ StartedProcess::StartedProcess(const std::string& program,
         // when it execs.
         ::close(pipe_ends[0]);
         ::close(pipe_ends[1]);
+    } else if (limits.stdout_piped) {
+        ::close(pipe_ends[1]);
+        out_pipe_ = pipe_ends[0];
     }
 }
 
@@ -149,6 +156,7 @@ StartedProcess::~StartedProcess()
         ::kill(pid_, SIGKILL);
         wait();
     }
+    close_output();
 }
 
 void StartedProcess::send(int signal_number) { ::kill(pid_, signal_number); }
@@ -162,6 +170,61 @@ ProcessResult StartedProcess::wait()
     ProcessResult result = result_of(wait_status, out_, err_);
     out_ = err_ = nullptr;
     return result;
+}
+
+std::optional<ProcessResult> StartedProcess::wait_for(std::chrono::milliseconds bound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    int wait_status = 0;
+    for (;;) {
+        const pid_t ended = ::waitpid(pid_, &wait_status, WNOHANG);
+        if (ended == pid_) {
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid_ = -1;
+    ProcessResult result = result_of(wait_status, out_, err_);
+    out_ = err_ = nullptr;
+    return result;
+}
+
+std::optional<std::string> StartedProcess::read_line(std::chrono::milliseconds bound)
+{
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    std::string line;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{out_pipe_, POLLIN, 0};
+        const int count =
+            ::poll(&ready, 1, static_cast<int>(std::max<long long>(0, left.count())));
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            return std::nullopt;
+        }
+        char byte = 0;
+        if (::read(out_pipe_, &byte, 1) != 1) {
+            return std::nullopt;
+        }
+        if (byte == '\n') {
+            return line;
+        }
+        line += byte;
+    }
+}
+
+void StartedProcess::close_output()
+{
+    if (out_pipe_ >= 0) {
+        ::close(out_pipe_);
+        out_pipe_ = -1;
+    }
 }
 
 ProcessResult run_process(const std::string& program,

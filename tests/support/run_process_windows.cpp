@@ -101,7 +101,19 @@ ProcessResult run_process(const std::string& program,
     const auto out_path = captures / "stdout";
     const auto err_path = captures / "stderr";
     const HANDLE in = inheritable_file("NUL", GENERIC_READ, OPEN_EXISTING);
-    const HANDLE out = inheritable_file(out_path, GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE out = INVALID_HANDLE_VALUE;
+    if (limits.stdout_unread) {
+        // No reader from the start: the read end is closed before the
+        // program runs, and only the write end is inherited.
+        SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        HANDLE reader = nullptr;
+        if (::CreatePipe(&reader, &out, &inherit, 0) == 0) {
+            throw std::runtime_error("cannot create a pipe");
+        }
+        ::CloseHandle(reader);
+    } else {
+        out = inheritable_file(out_path, GENERIC_WRITE, CREATE_ALWAYS);
+    }
     const HANDLE err = inheritable_file(err_path, GENERIC_WRITE, CREATE_ALWAYS);
 
     STARTUPINFOW startup{};
@@ -142,7 +154,8 @@ ProcessResult run_process(const std::string& program,
 
     ProcessResult result;
     result.status = static_cast<int>(exit_code);
-    result.out = console_text(read_file(out_path));
+    result.out = limits.stdout_unread ? std::string()
+                                      : console_text(read_file(out_path));
     result.err = console_text(read_file(err_path));
     return result;
 }
