@@ -58,12 +58,23 @@ int run(int argc, char* argv[])
         std::fprintf(stderr, "%s\n", facetab::usage_hint.data());
         return 1;
     }
-    const facetab::RunOptions options = facetab::parse_run_options(argc, argv);
-    // A table on standard output, by "-" or by any name of it, leaves
-    // standard output to the table's bytes alone.
-    if (options.output &&
-        (*options.output == facetab::standard_output_name ||
-         facetab::names_standard_output(std::string(*options.output)))) {
+    facetab::RunOptions options = facetab::parse_run_options(argc, argv);
+    // A table named by another name of standard output, where that is a
+    // device or a pipe (/dev/stdout, a link to /proc/self/fd/1), is
+    // standard output, as "-" is: its messages go to the error stream, and
+    // a reader that goes ends the run quietly. A regular file that standard
+    // output was sent to is replaced as any table file is, the messages
+    // going to the error stream all the same.
+    if (options.output && *options.output != facetab::standard_output_name &&
+        facetab::names_standard_output(std::string(*options.output))) {
+        if (facetab::file_type(std::string(*options.output)) !=
+            facetab::FileType::regular) {
+            options.output = facetab::standard_output_name;
+        } else {
+            facetab::give_standard_output_to_table();
+        }
+    }
+    if (options.output == facetab::standard_output_name) {
         facetab::give_standard_output_to_table();
     }
     for (const std::string_view word : options.folders) {

@@ -278,7 +278,7 @@ TEST(OutputTargets, EachKindOfTargetIsWrittenWhereItLeads)
 }
 
 // A table named by a link to standard output, here a pipe, is standard
-// output's alone, as with -o -: the messages go to the error stream.
+// output, as -o - is: the messages go to the error stream.
 TEST(OutputTargets, TableThroughALinkToStandardOutputIsStandardOutputsAlone)
 {
     TempDir dir;
@@ -297,8 +297,8 @@ TEST(OutputTargets, TableThroughALinkToStandardOutputIsStandardOutputsAlone)
     ::close(reader);
     EXPECT_EQ(0, result.status);
     EXPECT_EQ(reference_bytes(table_way), got);
-    EXPECT_EQ(converted("a.map", "out") + converted("b.map", "out") +
-                  "All files processed.\n",
+    EXPECT_EQ(converted("a.map", "standard output") +
+                  converted("b.map", "standard output") + "All files processed.\n",
               result.err);
     EXPECT_EQ("link to /proc/self/fd/1", kind_of(dir / "out"));
 }
