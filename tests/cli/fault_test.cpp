@@ -327,13 +327,19 @@ TEST(Faults, AddressSpaceLimitThatOneProcessorSurvivesTablesSurvive)
     }
     struct TableCase {
         const char* limit;
+        const char* maps;   // the first word: the pattern, or the large map alone
         const char* table;  // the word after -o
         int status;         // on one processor
     };
     const TableCase cases[] = {
-        {"ulimit -v 100000", "t.csv", 0}, {"ulimit -v 100000", "-", 1},
-        {"ulimit -v 400000", "t.csv", 0}, {"ulimit -v 400000", "-", 0},
-        {"ulimit -v 700000", "t.csv", 0}, {"ulimit -v 700000", "-", 0},
+        {"ulimit -v 100000", "*.map", "t.csv", 0},
+        {"ulimit -v 100000", "*.map", "-", 1},
+        {"ulimit -v 400000", "*.map", "t.csv", 0},
+        {"ulimit -v 400000", "*.map", "-", 0},
+        {"ulimit -v 700000", "*.map", "t.csv", 0},
+        {"ulimit -v 700000", "*.map", "-", 0},
+        // Alone, split across threads of its own.
+        {"ulimit -v 300000", "m100.map", "-", 0},
     };
     // About 60 MB of rows, and nine maps of 1 MB after it.
     TempDir dir;
@@ -344,7 +350,7 @@ TEST(Faults, AddressSpaceLimitThatOneProcessorSurvivesTablesSurvive)
     }
     const std::string listing = list_dir(dir.path());
     for (const TableCase& c : cases) {
-        SCOPED_TRACE(std::string(c.limit) + ", -o " + c.table);
+        SCOPED_TRACE(std::string(c.limit) + ", " + c.maps + " -o " + c.table);
         const bool on_stdout = std::string_view(c.table) == "-";
         ProcessResult reference;
         std::string reference_table;
