@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -39,7 +40,8 @@ public:
 
     // Converts the map straight into the table file, its rows written as
     // they are made; those of a map that fails are taken back.
-    ConvertResult convert_into(const std::string& map, const ConvertOptions& options)
+    ConvertResult convert_into(const std::string& map, const ConvertOptions& options,
+                               const StreamShape& shape = default_stream_shape())
     {
         const std::uint64_t start = file_->written();
         RowStream rows;
@@ -49,7 +51,7 @@ public:
         rows.take_back = [this, start](std::error_code& error) {
             return file_->cut_back(start, error);
         };
-        return stream_map_rows(map, options, rows);
+        return stream_map_rows(map, options, rows, shape);
     }
 
     // How the completion messages name it.
@@ -144,52 +146,80 @@ TableRun run_table(const std::vector<std::string>& maps, const RunOptions& optio
         return run.table_written && !standard_output_closed();
     };
 
-    const std::vector<TextureSources*> sources = textures.for_maps(maps);
-    std::vector<MapJob> jobs;
-    jobs.reserve(maps.size());
-    for (std::size_t i = 0; i < maps.size(); ++i) {
-        jobs.push_back({maps[i], std::string(), sources[i]});
-    }
-    // As in a pattern run: a thread per processor and no more than there
-    // are maps; with one, each map is split across threads of its own
-    // where that pays, as a single file is, and goes straight into a table
-    // file. Standard output, a device or a pipe cannot take rows back:
-    // there a map's rows are held until the map is converted.
-    const auto threads =
-        static_cast<unsigned>(std::min<std::size_t>(usable_cpus(), jobs.size()));
-    if (threads < 2) {
-        ConvertOptions each = options.convert;
-        std::string room;  // each map's rows reuse the memory of the last one's
-        for (std::size_t i = 0; i < maps.size(); ++i) {
-            if (!keep_going()) {
-                break;
-            }
-            const std::string& map = maps[i];
-            each.textures = sources[i];
-            announce_file(map);
-            if (table.takes_back()) {
-                const ConvertResult result = table.convert_into(map, each);
-                if (result.failure == ConvertFailure::writing_output) {
-                    error = result.error;
-                    run.table_written = false;
-                } else {
-                    run.all_converted = report_file(shown, result) &&
-                                        run.all_converted;
-                    textures.print_warnings();
-                }
-                continue;
-            }
-            ConvertResult result =
-                convert_map_rows(map, each, default_stream_shape(), std::move(room));
-            take(result);
-            room = std::move(result.rows);
+    // How a map converted straight into the table file went: its rows are
+    // there, or taken back.
+    const auto take_streamed = [&](const ConvertResult& result) {
+        if (result.failure == ConvertFailure::writing_output) {
+            error = result.error;
+            run.table_written = false;
+            return;
         }
-    } else {
-        BatchReport report;
-        report.keep_going = keep_going;
-        report.next = [&](std::size_t job) { announce_file(jobs[job].map); };
-        report.done = [&](std::size_t, const ConvertResult& result) { take(result); };
-        convert_map_files(jobs, options.convert, threads, report);
+        run.all_converted = report_file(shown, result) && run.all_converted;
+        textures.print_warnings();
+    };
+
+    // A map that runs short of memory fails as a map (map_batch.hpp); what
+    // the run holds besides, the maps' names and its messages, ends it
+    // when it cannot be had: the table cannot be completed.
+    try {
+        const std::vector<TextureSources*> sources = textures.for_maps(maps);
+        std::vector<MapJob> jobs;
+        jobs.reserve(maps.size());
+        for (std::size_t i = 0; i < maps.size(); ++i) {
+            jobs.push_back({maps[i], std::string(), sources[i]});
+        }
+        // As in a pattern run: a thread per processor and no more than there
+        // are maps; with one, each map is split across threads of its own
+        // where that pays, as a single file is, and goes straight into a table
+        // file. Standard output, a device or a pipe cannot take rows back:
+        // there a map's rows are held until the map is converted.
+        const auto threads =
+            static_cast<unsigned>(std::min<std::size_t>(usable_cpus(), jobs.size()));
+        if (threads < 2) {
+            ConvertOptions each = options.convert;
+            std::string room;  // each map's rows reuse the memory of the last one's
+            for (std::size_t i = 0; i < maps.size(); ++i) {
+                if (!keep_going()) {
+                    break;
+                }
+                const std::string& map = maps[i];
+                each.textures = sources[i];
+                announce_file(map);
+                if (table.takes_back()) {
+                    take_streamed(table.convert_into(map, each));
+                    continue;
+                }
+                ConvertResult result = convert_map_rows(
+                    map, each, default_stream_shape(), std::move(room));
+                take(result);
+                room = std::move(result.rows);
+            }
+        } else {
+            BatchReport report;
+            report.keep_going = keep_going;
+            report.next = [&](std::size_t job) { announce_file(jobs[job].map); };
+            report.done = [&](std::size_t job, const ConvertResult& result) {
+                // Rows that did not fit in memory with no other map in flight
+                // go straight into a table file instead, one chunk at a time
+                // on this thread, as on one processor, which holds none.
+                if (table.takes_back() &&
+                    result.error == std::errc::not_enough_memory) {
+                    ConvertOptions each = options.convert;
+                    each.textures = sources[job];
+                    take_streamed(
+                        table.convert_into(jobs[job].map, each, StreamShape{}));
+                    return;
+                }
+                take(result);
+            };
+            convert_map_files(jobs, options.convert, threads, report);
+        }
+    } catch (const std::bad_alloc&) {
+        error = std::make_error_code(std::errc::not_enough_memory);
+        run.table_written = false;
+        if (table.on_standard_output()) {
+            print_table_error("Error writing standard output", error);
+        }
     }
     if (standard_output_closed()) {
         run.table_written = false;

@@ -174,16 +174,30 @@ public:
     void run(const BatchReport& report)
     {
         std::unique_lock<std::mutex> lock(mutex_);
+        try {
+            report_in_order(report, lock);
+        } catch (...) {
+            // The caller ran short of memory, say: the maps in flight end
+            // before what they use is gone.
+            if (!lock.owns_lock()) {
+                lock.lock();
+            }
+            end(lock);
+            throw;
+        }
+    }
+
+private:
+    void report_in_order(const BatchReport& report, std::unique_lock<std::mutex>& lock)
+    {
         const std::optional<std::size_t> here = start_ready(lock);
         if (here) {
             convert_from(*here);
         }
         for (std::size_t job = 0; job < jobs_.size(); ++job) {
             if (!keep_going(report)) {
-                // Start no more maps; the ones in flight end as they are.
                 lock.lock();
-                ended_ = true;
-                finished_one_.wait(lock, [&] { return in_flight_ == 0; });
+                end(lock);
                 return;
             }
             report.next(job);
@@ -201,7 +215,14 @@ public:
         }
     }
 
-private:
+    // Starts no more maps, and waits for the ones in flight to end as they
+    // are. Called with `lock` held.
+    void end(std::unique_lock<std::mutex>& lock)
+    {
+        ended_ = true;
+        finished_one_.wait(lock, [&] { return in_flight_ == 0; });
+    }
+
     // Converts the job, then each job that could not be posted, on this
     // thread.
     void convert_from(std::size_t job)

@@ -56,7 +56,10 @@ struct BatchReport {
 
 // Converts each job's map into its CSV on `threads` threads. With fewer
 // than two (or none to be had), the maps are converted one after another
-// on the calling thread, which starts no thread at all. Prints nothing.
+// on the calling thread, which starts no thread at all. What `next` or
+// `done` throws (std::bad_alloc, say) ends the run as keep_going's false
+// does, and is passed on once the maps in flight have ended. Prints
+// nothing.
 void convert_map_files(const std::vector<MapJob>& jobs, const ConvertOptions& options,
                        unsigned threads, const BatchReport& report);
 

@@ -172,28 +172,43 @@ ConvertResult convert_map_file(const std::string& in_path, const std::string& ou
     return convert_retrying_alone(in_path, Target{out_path}, options, shape);
 }
 
+namespace {
+
+// Rows of one table of many maps, each led by the map's name as a field:
+// a lead that does not fit in memory fails the map as its rows would.
+ConvertResult convert_table_rows(const std::string& in_path, const Target& target,
+                                 const ConvertOptions& options,
+                                 const StreamShape& shape)
+{
+    std::string lead;
+    try {
+        lead = table_row_lead(in_path);
+    } catch (const std::bad_alloc&) {
+        return {ConvertFailure::reading_input,
+                std::make_error_code(std::errc::not_enough_memory),
+                {}};
+    }
+    ConvertOptions table = options;
+    table.row_lead = lead;
+    return convert_retrying_alone(in_path, target, table, shape);
+}
+
+}  // namespace
+
 ConvertResult convert_map_rows(const std::string& in_path,
                                const ConvertOptions& options,
                                const StreamShape& shape, std::string room)
 {
-    const std::string lead = table_row_lead(in_path);
-    ConvertOptions table = options;
-    table.row_lead = lead;
     const std::string no_csv;
-    return convert_retrying_alone(in_path, Target{no_csv, &room, nullptr}, table,
-                                  shape);
+    return convert_table_rows(in_path, Target{no_csv, &room, nullptr}, options, shape);
 }
 
 ConvertResult stream_map_rows(const std::string& in_path,
                               const ConvertOptions& options, const RowStream& rows,
                               const StreamShape& shape)
 {
-    const std::string lead = table_row_lead(in_path);
-    ConvertOptions table = options;
-    table.row_lead = lead;
     const std::string no_csv;
-    return convert_retrying_alone(in_path, Target{no_csv, nullptr, &rows}, table,
-                                  shape);
+    return convert_table_rows(in_path, Target{no_csv, nullptr, &rows}, options, shape);
 }
 
 namespace {

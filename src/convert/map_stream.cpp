@@ -234,18 +234,27 @@ private:
 
     // Writes the chunk's rows unless something failed before, and empties
     // it. Called with the mutex held (`lock`), which it lets go of while
-    // writing.
+    // writing. A write that runs short of memory (rows kept in memory, for
+    // one table of many maps) fails the conversion as a conversion that
+    // runs short does: a worker thread must not let it escape.
     void write(Chunk& chunk, std::unique_lock<std::mutex>& lock)
     {
         std::error_code error;
         bool written = true;
+        bool out_of_memory = false;
         if (!failed_) {
             lock.unlock();
-            written = write_(chunk.rows.text(), error);
+            try {
+                written = write_(chunk.rows.text(), error);
+            } catch (const std::bad_alloc&) {
+                out_of_memory = true;
+            }
             lock.lock();
         }
         chunk.rows.clear_and_shrink(kept_rows_capacity);
-        if (!written) {
+        if (out_of_memory) {
+            fail_for_memory();
+        } else if (!written) {
             fail(StreamFailure::writing, error);
         }
         if (chunk.oversized) {

@@ -50,12 +50,15 @@ struct StreamResult {
 using ReadBytes =
     std::function<std::size_t(char* into, std::size_t size, std::error_code& error)>;
 
-// Writes one block of rows; false, with the error set, when it fails.
+// Writes one block of rows; false, with the error set, when it fails. A
+// std::bad_alloc it throws (rows kept in memory) fails the conversion as
+// running short of memory does.
 using WriteRows = std::function<bool(std::string_view, std::error_code&)>;
 
 // Reads the map with `read` to its end and hands its rows (no header),
 // each followed by `newline`, to `write` in map order. After the first
-// failed write nothing more is written.
+// failed write nothing more is written. Running short of memory is a
+// reading failure with std::errc::not_enough_memory.
 StreamResult convert_map_stream(const ReadBytes& read, const WriteRows& write,
                                 const ConvertOptions& options,
                                 std::string_view newline, const StreamShape& shape);

@@ -1,25 +1,65 @@
 #include "pending_file.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <random>
+#include <system_error>
+#include <thread>
 
 namespace facetab {
 
 namespace {
 
 struct CleanupSlot {
-    bool taken = false;               // reserved by a file; under cleanup_mutex
+    std::atomic<bool> taken{false};   // reserved by a file
     std::atomic<bool> listed{false};  // `path` names the file; read by handlers
     char path[cleanup_path_limit] = {};
 };
 CleanupSlot cleanup_table[cleanup_slots];
-std::mutex cleanup_mutex;  // between threads that take and give back slots
+// For a thread that waits for a slot to be given back.
+std::mutex cleanup_mutex;
 std::condition_variable slot_given_back;
 static_assert(std::atomic<bool>::is_always_lock_free, "read in signal handlers");
+
+// Takes a free slot; -1 when every one is taken.
+int take_free_slot() noexcept
+{
+    for (std::size_t slot = 0; slot < cleanup_slots; ++slot) {
+        if (!cleanup_table[slot].taken.exchange(true, std::memory_order_acquire)) {
+            return static_cast<int>(slot);
+        }
+    }
+    return -1;
+}
+
+bool any_free_slot() noexcept
+{
+    for (const CleanupSlot& slot : cleanup_table) {
+        if (!slot.taken.load(std::memory_order_relaxed)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Waits until a slot may have been given back. The waiting is not worth
+// ending the program for: where the lock cannot be had (std::system_error),
+// the table is looked at again after a moment instead, and a slot whose
+// notice was missed is found within the timeout anyway.
+void wait_for_a_slot() noexcept
+{
+    constexpr auto timeout = std::chrono::milliseconds(10);
+    try {
+        std::unique_lock<std::mutex> lock(cleanup_mutex);
+        slot_given_back.wait_for(lock, timeout, [] { return any_free_slot(); });
+    } catch (const std::system_error&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
 
 // Naming steps under way, and whether a handler has stopped new ones.
 std::atomic<int> naming_steps{0};
@@ -46,15 +86,12 @@ std::string temporary_name(const std::string& target)
 
 int reserve_cleanup_slot() noexcept
 {
-    std::unique_lock<std::mutex> lock(cleanup_mutex);
     for (;;) {
-        for (std::size_t slot = 0; slot < cleanup_slots; ++slot) {
-            if (!cleanup_table[slot].taken) {
-                cleanup_table[slot].taken = true;
-                return static_cast<int>(slot);
-            }
+        const int slot = take_free_slot();
+        if (slot >= 0) {
+            return slot;
         }
-        slot_given_back.wait(lock);
+        wait_for_a_slot();
     }
 }
 
@@ -89,10 +126,14 @@ void forget_for_cleanup(int slot) noexcept
     if (slot < 0 || static_cast<std::size_t>(slot) >= cleanup_slots) {
         return;
     }
-    {
+    cleanup_table[slot].listed.store(false, std::memory_order_release);
+    cleanup_table[slot].taken.store(false, std::memory_order_release);
+    // Through the lock, so that a waiter that found no free slot is waiting
+    // by now and hears it; without the lock it finds the slot on its
+    // timeout.
+    try {
         const std::lock_guard<std::mutex> lock(cleanup_mutex);
-        cleanup_table[slot].listed.store(false, std::memory_order_release);
-        cleanup_table[slot].taken = false;
+    } catch (const std::system_error&) {
     }
     slot_given_back.notify_one();
 }

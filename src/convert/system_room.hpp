@@ -1,6 +1,6 @@
 // What the system leaves a run room for, where the platforms differ: a
-// thread with a stack of a chosen size, and how many more files the
-// process may open.
+// thread with a stack of a chosen size, how many more files the process
+// may open, and the allocator kept within a limit on address space.
 #pragma once
 
 #include <cstddef>
@@ -34,5 +34,13 @@ private:
 // (EMFILE): its limit less the files open now. SIZE_MAX when there is no
 // limit to be told.
 std::size_t open_files_left() noexcept;
+
+// Before threads are started: where the process has a limit on its
+// address space and the C library's allocator reserves a large part of
+// it for each thread that allocates (glibc: 64 MB of address space for
+// each arena), the allocator is held to a few arenas, so that their
+// reservations leave the memory a conversion needs. Does nothing
+// without a limit, or where the allocator reserves nothing per thread.
+void fit_allocator_to_address_space() noexcept;
 
 }  // namespace facetab

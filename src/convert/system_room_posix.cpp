@@ -3,6 +3,11 @@
 #include <limits.h>
 #include <pthread.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -113,6 +118,32 @@ std::size_t open_files_left() noexcept
     const auto most = static_cast<std::size_t>(limit.rlim_cur);
     const std::size_t open = open_files(most);
     return open >= most ? 0 : most - open;
+}
+
+void fit_allocator_to_address_space() noexcept
+{
+#if defined(__GLIBC__)
+    // Each arena but the main one reserves a heap of 64 MB of address
+    // space, and glibc makes up to eight arenas per processor: under a
+    // limit of a few hundred MB the pool's threads would take it all
+    // (every reservation that fits is made), and a table's rows held in
+    // memory would find no room. The arenas are held to what reserves a
+    // sixteenth of the limit at most; with no limit, or room for as many
+    // as glibc makes anyway, nothing changes.
+    constexpr std::uintmax_t arena_reservation = std::uintmax_t{64} << 20;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return;
+    }
+    const long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
+    const std::uintmax_t glibc_arenas =
+        8 * static_cast<std::uintmax_t>(processors > 0 ? processors : 1);
+    const std::uintmax_t arenas =
+        1 + static_cast<std::uintmax_t>(limit.rlim_cur) / 16 / arena_reservation;
+    if (arenas < glibc_arenas) {
+        ::mallopt(M_ARENA_MAX, static_cast<int>(arenas));
+    }
+#endif
 }
 
 }  // namespace facetab

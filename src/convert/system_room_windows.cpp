@@ -41,4 +41,7 @@ std::size_t open_files_left() noexcept
     return most > 3 ? static_cast<std::size_t>(most - 3) : 0;
 }
 
+// The Windows heap reserves no address space per thread.
+void fit_allocator_to_address_space() noexcept {}
+
 }  // namespace facetab

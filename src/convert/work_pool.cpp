@@ -33,6 +33,9 @@ constexpr std::size_t pool_stack_size =
 
 WorkPool::WorkPool(unsigned threads)
 {
+    if (threads != 0) {
+        fit_allocator_to_address_space();
+    }
     try {
         threads_.reserve(threads);
         for (unsigned i = 0; i < threads; ++i) {

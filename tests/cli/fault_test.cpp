@@ -314,6 +314,85 @@ TEST(Faults, AddressSpaceLimitThatOneProcessorSurvivesAllSurvive)
     large_with_small.front() = 9000000;
     expect_all_processors_survive("ulimit -v 60000", large_with_small);
 }
+
+// The same for a table of the maps, in a file and on standard output: a
+// run on several processors holds a large map's rows in memory while the
+// maps after it are converted, and its threads' arenas must leave room
+// for them. It gives what one processor gives, which writes a table file
+// as it goes but holds a map's rows for standard output, where they cannot
+// be taken back: under the tightest limit, the large map's rows do not
+// fit there even alone.
+TEST(Faults, AddressSpaceLimitThatOneProcessorSurvivesTablesSurvive)
+{
+    if (under_address_sanitizer()) {
+        GTEST_SKIP() << "AddressSanitizer reserves the address space this limit would cut";
+    }
+    struct TableCase {
+        const char* limit;
+        const char* maps;   // the first word: the pattern, or the large map alone
+        const char* table;  // the word after -o
+        int status;         // on one processor
+    };
+    const TableCase cases[] = {
+        {"ulimit -v 100000", "*.map", "t.csv", 0},
+        {"ulimit -v 100000", "*.map", "-", 1},
+        {"ulimit -v 400000", "*.map", "t.csv", 0},
+        {"ulimit -v 400000", "*.map", "-", 0},
+        {"ulimit -v 700000", "*.map", "t.csv", 0},
+        {"ulimit -v 700000", "*.map", "-", 0},
+        // Alone, split across threads of its own.
+        {"ulimit -v 300000", "m100.map", "-", 0},
+    };
+    // About 60 MB of rows, and nine maps of 1 MB after it.
+    TempDir dir;
+    write_file(dir / "m100.map", brushes_of(100000000));
+    const std::string small = brushes_of(1000000);
+    for (int m = 101; m < 110; ++m) {
+        write_file(dir / ("m" + std::to_string(m) + ".map"), small);
+    }
+    const std::string listing = list_dir(dir.path());
+    for (const TableCase& c : cases) {
+        SCOPED_TRACE(std::string(c.limit) + ", " + c.maps + " -o " + c.table);
+        const bool on_stdout = std::string_view(c.table) == "-";
+        ProcessResult reference;
+        std::string reference_table;
+        for (const int cpus : {1, 0, 4, 16}) {
+            SCOPED_TRACE(cpus == 0 ? std::string("all processors")
+                                   : std::to_string(cpus) + " processors");
+            fs::remove(dir / "t.csv");
+            ProcessLimits limits;
+            if (cpus != 0) {
+                limits.cpus = cpus;
+            }
+            ProcessResult result =
+                run_process("/bin/sh",
+                            {"-c", std::string(c.limit) + " && exec \"$0\" \"$@\"",
+                             FACETAB_EXE, "*.map", "-o", c.table},
+                            dir.path(), limits);
+            std::string table;
+            if (on_stdout) {
+                table = std::move(result.out);
+            } else {
+                // Complete, and no temporary file beside it.
+                table = fs::exists(dir / "t.csv") ? read_file(dir / "t.csv") : "none";
+                EXPECT_EQ(listing + "t.csv\n", list_dir(dir.path()));
+            }
+            if (cpus == 1) {
+                EXPECT_EQ(c.status, result.status) << result.err;
+                reference = std::move(result);
+                reference_table = std::move(table);
+                continue;
+            }
+            EXPECT_EQ(reference.status, result.status);
+            EXPECT_EQ(reference.out, result.out);
+            EXPECT_EQ(reference.err, result.err);
+            // Not EXPECT_EQ: a difference would print both tables whole.
+            EXPECT_TRUE(reference_table == table)
+                << "tables of " << reference_table.size() << " and " << table.size()
+                << " bytes differ";
+        }
+    }
+}
 #endif
 
 // What cannot be printed is an error; the CSV is still complete and in

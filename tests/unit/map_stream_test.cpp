@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -273,9 +274,21 @@ TEST(MapStream, AReadErrorEndsTheConversion)
 // after it nothing more is written. The failing write waits until the
 // whole map is read, so that the chunks after it are all on their way to
 // the writer when it fails: passing them over is then the pipeline's
-// doing, not the timing's.
+// doing, not the timing's. A write that runs short of memory (rows kept
+// in memory, for a table) fails as the conversion's own memory does, on
+// whichever thread writes.
 TEST(MapStream, AfterAFailedWriteNothingMoreIsWritten)
 {
+    struct FailedWrite {
+        const char* name;
+        bool out_of_memory;  // throws std::bad_alloc, instead of returning false
+        StreamFailure failure;
+        std::errc error;
+    };
+    const FailedWrite cases[] = {
+        {"no space", false, StreamFailure::writing, std::errc::no_space_on_device},
+        {"out of memory", true, StreamFailure::reading, std::errc::not_enough_memory},
+    };
     const std::string map = facetab::testing::random_map(5, 300);
     constexpr ConvertOptions full_names{true, false};
     const std::string expected = rows_in_memory(map, full_names);
@@ -283,38 +296,44 @@ TEST(MapStream, AfterAFailedWriteNothingMoreIsWritten)
     // one (two per worker and two more), or the reading would wait for the
     // writer forever.
     const std::size_t chunk_size = map.size() / 5 + 1;
-    for (const StreamShape& shape :
-         {StreamShape{chunk_size, 0}, StreamShape{chunk_size, 3}}) {
-        SCOPED_TRACE(std::to_string(shape.workers) + " workers");
-        MemoryMap memory(map);
-        std::string rows;
-        int blocks_with_rows = 0;
-        bool failed = false;
-        int writes_after_failure = 0;
-        const facetab::StreamResult result = facetab::convert_map_stream(
-            memory.reader(),
-            [&](std::string_view block, std::error_code& write_error) {
-                if (failed) {
-                    ++writes_after_failure;
-                }
-                // The second block that holds rows does not fit.
-                if (!block.empty() && ++blocks_with_rows == 2) {
-                    if (shape.workers != 0) {
-                        EXPECT_TRUE(memory.wait_for_end());
+    for (const FailedWrite& c : cases) {
+        for (const StreamShape& shape :
+             {StreamShape{chunk_size, 0}, StreamShape{chunk_size, 3}}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(shape.workers) +
+                         " workers");
+            MemoryMap memory(map);
+            std::string rows;
+            int blocks_with_rows = 0;
+            bool failed = false;
+            int writes_after_failure = 0;
+            const facetab::StreamResult result = facetab::convert_map_stream(
+                memory.reader(),
+                [&](std::string_view block, std::error_code& write_error) {
+                    if (failed) {
+                        ++writes_after_failure;
                     }
-                    failed = true;
-                    write_error = std::make_error_code(std::errc::no_space_on_device);
-                    return false;
-                }
-                rows.append(block);
-                return true;
-            },
-            full_names, "\n", shape);
-        EXPECT_EQ(result.failure, StreamFailure::writing);
-        EXPECT_EQ(result.error, std::errc::no_space_on_device);
-        EXPECT_EQ(writes_after_failure, 0);
-        EXPECT_FALSE(rows.empty());
-        EXPECT_EQ(rows, expected.substr(0, rows.size()));
+                    // The second block that holds rows does not fit.
+                    if (!block.empty() && ++blocks_with_rows == 2) {
+                        if (shape.workers != 0) {
+                            EXPECT_TRUE(memory.wait_for_end());
+                        }
+                        failed = true;
+                        if (c.out_of_memory) {
+                            throw std::bad_alloc();
+                        }
+                        write_error = std::make_error_code(c.error);
+                        return false;
+                    }
+                    rows.append(block);
+                    return true;
+                },
+                full_names, "\n", shape);
+            EXPECT_EQ(result.failure, c.failure);
+            EXPECT_EQ(result.error, c.error);
+            EXPECT_EQ(writes_after_failure, 0);
+            EXPECT_FALSE(rows.empty());
+            EXPECT_EQ(rows, expected.substr(0, rows.size()));
+        }
     }
 }
 
