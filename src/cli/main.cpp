@@ -1,7 +1,9 @@
 #include "main.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -109,6 +111,21 @@ int run(int argc, char* argv[])
     return converted ? 0 : 1;
 }
 
+// Running short of memory where no map's conversion can take it (the
+// maps' names, a message) ends the run with an error, never a crash; the
+// files being written are gone with the unwinding.
+int run_in_memory(int argc, char* argv[])
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        facetab::flush_standard_output();
+        std::fprintf(stderr, "Error: the run was stopped: %s\n",
+                     std::strerror(ENOMEM));
+        return 1;
+    }
+}
+
 }  // namespace
 
 // The run, and then, in a console window of its own, the wait for Enter
@@ -117,7 +134,7 @@ int facetab::start(int argc, char* argv[])
 {
     facetab::unbuffer_error_stream();
     facetab::prepare_for_interrupts();
-    const int status = checked_exit(run(argc, argv));
+    const int status = checked_exit(run_in_memory(argc, argv));
     facetab::wait_before_closing();
     return status;
 }
