@@ -1,15 +1,18 @@
 // Files by their UTF-8 names: opening a map, and what kind of file a name
-// names and how large it is. On POSIX systems the names go to the system
+// names and how large it is; a file read at offsets of its own, from any
+// number of threads at once. On POSIX systems the names go to the system
 // as they are. On Windows they go to the wide (UTF-16) calls, so that any
 // name works whatever the system's code page, and a path too long for the
 // system's usual limit of 260 characters is made absolute and prefixed
 // with \\?\, which lifts it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace facetab {
 
@@ -59,6 +62,46 @@ bool file_id(const std::string& path, FileId& id) noexcept;
 // standard output is (/dev/stdout, a link to /proc/self/fd/1, the file
 // standard output was sent to).
 bool names_standard_output(const std::string& path) noexcept;
+
+// A file opened for reading, read at offsets of the caller's: positional
+// reads (pread, ReadFile with an OVERLAPPED offset), which share no file
+// position, so that any number of threads may read through one object at
+// once. The handle stays on the file it opened: a file renamed over its
+// name later is another file. Other programs may still read, write, rename
+// and remove it (on Windows, it is shared for all of them).
+class ReadableFile {
+public:
+    ReadableFile() noexcept = default;
+    ~ReadableFile();
+    ReadableFile(ReadableFile&& other) noexcept;
+    ReadableFile& operator=(ReadableFile&& other) noexcept;
+    ReadableFile(const ReadableFile&) = delete;
+    ReadableFile& operator=(const ReadableFile&) = delete;
+
+    // Opens the regular file `path` (links followed), closing the one open
+    // before. False, with the system's reason, when it cannot be opened or
+    // is no regular file.
+    bool open(const std::string& path, std::error_code& error) noexcept;
+    bool is_open() const noexcept;
+
+    // The file's size now.
+    bool size(std::uint64_t& size, std::error_code& error) const noexcept;
+
+    // Up to `length` bytes from `offset` into `into`: `got` is less than
+    // `length` only where the file ends. False, with the system's reason,
+    // when the system fails to read.
+    bool read_at(std::uint64_t offset, void* into, std::size_t length,
+                 std::size_t& got, std::error_code& error) const noexcept;
+
+private:
+    void close() noexcept;
+
+#ifdef _WIN32
+    void* handle_ = nullptr;  // a HANDLE; null when none is open
+#else
+    int descriptor_ = -1;
+#endif
+};
 
 #ifdef _WIN32
 // `path` as the wide file calls take it: as it is, widened, when it fits

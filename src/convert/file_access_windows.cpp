@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cwchar>
 
@@ -138,6 +139,110 @@ bool names_standard_output(const std::string& path) noexcept
            file_id(path, id) &&
            id == FileId{out.dwVolumeSerialNumber,
                         (std::uint64_t{out.nFileIndexHigh} << 32) | out.nFileIndexLow};
+}
+
+namespace {
+
+std::error_code last_error() noexcept
+{
+    return {static_cast<int>(::GetLastError()), std::system_category()};
+}
+
+}  // namespace
+
+ReadableFile::~ReadableFile() { close(); }
+
+ReadableFile::ReadableFile(ReadableFile&& other) noexcept : handle_(other.handle_)
+{
+    other.handle_ = nullptr;
+}
+
+ReadableFile& ReadableFile::operator=(ReadableFile&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        handle_ = other.handle_;
+        other.handle_ = nullptr;
+    }
+    return *this;
+}
+
+void ReadableFile::close() noexcept
+{
+    if (handle_ != nullptr) {
+        ::CloseHandle(handle_);
+        handle_ = nullptr;
+    }
+}
+
+bool ReadableFile::is_open() const noexcept { return handle_ != nullptr; }
+
+bool ReadableFile::open(const std::string& path, std::error_code& error) noexcept
+{
+    close();
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    try {
+        handle = ::CreateFileW(system_path(path).c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    } catch (...) {
+        error = std::make_error_code(std::errc::not_enough_memory);
+        return false;
+    }
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = last_error();
+        return false;
+    }
+    // A device such as NUL opens too, but is no file on a disk.
+    if (::GetFileType(handle) != FILE_TYPE_DISK) {
+        ::CloseHandle(handle);
+        error = std::make_error_code(std::errc::invalid_argument);
+        return false;
+    }
+    handle_ = handle;
+    return true;
+}
+
+bool ReadableFile::size(std::uint64_t& size, std::error_code& error) const noexcept
+{
+    LARGE_INTEGER found{};
+    if (::GetFileSizeEx(handle_, &found) == 0) {
+        error = last_error();
+        return false;
+    }
+    size = static_cast<std::uint64_t>(found.QuadPart);
+    return true;
+}
+
+// ReadFile with an OVERLAPPED offset on a handle opened without
+// FILE_FLAG_OVERLAPPED reads at that offset and returns when done; the
+// system serializes the calls on one handle, each at its own offset.
+bool ReadableFile::read_at(std::uint64_t offset, void* into, std::size_t length,
+                           std::size_t& got, std::error_code& error) const noexcept
+{
+    got = 0;
+    auto* bytes = static_cast<char*>(into);
+    while (got < length) {
+        const std::uint64_t at = offset + got;
+        const DWORD want = static_cast<DWORD>(
+            std::min<std::size_t>(length - got, std::size_t{1} << 30));
+        OVERLAPPED position{};
+        position.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+        position.OffsetHigh = static_cast<DWORD>(at >> 32);
+        DWORD read = 0;
+        if (::ReadFile(handle_, bytes + got, want, &read, &position) == 0) {
+            if (::GetLastError() == ERROR_HANDLE_EOF) {
+                break;
+            }
+            error = last_error();
+            return false;
+        }
+        if (read == 0) {
+            break;  // the file's end
+        }
+        got += read;
+    }
+    return true;
 }
 
 }  // namespace facetab

@@ -1,10 +1,8 @@
 #include "game_files.hpp"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
+#include <system_error>
 #include <utility>
 
 #include "file_access.hpp"
@@ -17,11 +15,6 @@ namespace {
 constexpr std::size_t header_size = 12;
 constexpr std::size_t entry_size = 64;
 constexpr std::size_t entry_name_size = 56;
-
-struct FileCloser {
-    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 std::int32_t little_int32(const unsigned char* bytes) noexcept
 {
@@ -50,33 +43,92 @@ bool inside(std::int32_t start, std::int32_t length, std::uintmax_t size) noexce
                size;
 }
 
-bool read_at(std::FILE* file, std::uint32_t offset, void* into, std::size_t length)
+std::string cannot_read(const std::error_code& error)
 {
-    // Offsets of a pak fit a long on every system: they are below 2^31.
-    return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 &&
-           std::fread(into, 1, length, file) == length;
+    return "cannot be read: " + error.message();
 }
 
-std::string cannot_read(int error)
+// `length` bytes from `offset`, all of them or false with the reason.
+bool read_exactly(const ReadableFile& file, std::uint64_t offset, void* into,
+                  std::size_t length, std::string& reason)
 {
-    return std::string("cannot be read: ") + std::strerror(error);
+    std::size_t got = 0;
+    std::error_code error;
+    if (!file.read_at(offset, into, length, got, error)) {
+        reason = cannot_read(error);
+        return false;
+    }
+    if (got < length) {
+        reason = "cannot be read: it ends at byte " + std::to_string(offset + got) +
+                 ", before byte " + std::to_string(offset + length);
+        return false;
+    }
+    return true;
+}
+
+bool is_drive(std::string_view name) noexcept
+{
+    return name.size() >= 2 && name[1] == ':' &&
+           ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
 }
 
 }  // namespace
+
+bool name_stays_inside(std::string_view name) noexcept
+{
+    if (name.empty()) {
+        return true;
+    }
+    if (is_separator(name.front()) || is_drive(name) ||
+        name.find('\0') != std::string_view::npos) {
+        return false;
+    }
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = start;
+        while (end < name.size() && !is_separator(name[end])) {
+            ++end;
+        }
+        if (name.substr(start, end - start) == "..") {
+            return false;
+        }
+        if (end == name.size()) {
+            return true;
+        }
+        start = end + 1;
+    }
+}
 
 bool read_pak_directory(const std::string& path, std::vector<PakEntry>& entries,
                         std::string& reason)
 {
     entries.clear();
-    std::uintmax_t size = 0;
-    errno = 0;
-    File file(open_file(path, "rb"));
-    if (!file || !file_size(path, size)) {
-        reason = cannot_read(errno);
+    ReadableFile file;
+    std::error_code error;
+    if (!file.open(path, error)) {
+        reason = cannot_read(error);
+        return false;
+    }
+    return read_pak_directory(file, entries, reason);
+}
+
+bool read_pak_directory(const ReadableFile& file, std::vector<PakEntry>& entries,
+                        std::string& reason)
+{
+    entries.clear();
+    std::uint64_t size = 0;
+    std::error_code error;
+    if (!file.size(size, error)) {
+        reason = cannot_read(error);
         return false;
     }
     unsigned char header[header_size];
-    if (size < header_size || !read_at(file.get(), 0, header, header_size) ||
+    std::size_t got = 0;
+    if (!file.read_at(0, header, header_size, got, error)) {
+        reason = cannot_read(error);
+        return false;
+    }
+    if (size < header_size || got < header_size ||
         std::memcmp(header, "PACK", 4) != 0) {
         reason = "not a pak file (no PACK at its start)";
         return false;
@@ -94,9 +146,8 @@ bool read_pak_directory(const std::string& path, std::vector<PakEntry>& entries,
     }
     std::vector<unsigned char> directory(static_cast<std::size_t>(directory_length));
     if (!directory.empty() &&
-        !read_at(file.get(), static_cast<std::uint32_t>(directory_offset),
-                 directory.data(), directory.size())) {
-        reason = cannot_read(errno);
+        !read_exactly(file, static_cast<std::uint32_t>(directory_offset),
+                      directory.data(), directory.size(), reason)) {
         return false;
     }
     entries.reserve(directory.size() / entry_size);
@@ -129,12 +180,17 @@ GameFiles::GameFiles(std::string dir, std::vector<GameFileProblem>& problems)
         if (file_type(path) != FileType::regular) {
             continue;
         }
+        Pak pak;
+        std::error_code error;
         std::string reason;
-        if (!read_pak_directory(path, entries, reason)) {
+        if (!pak.file.open(path, error)) {
+            problems.push_back({path, {}, cannot_read(error)});
+            continue;
+        }
+        if (!read_pak_directory(pak.file, entries, reason)) {
             problems.push_back({path, {}, std::move(reason)});
             continue;
         }
-        Pak pak;
         pak.path = std::move(path);
         pak.entries.reserve(entries.size());
         for (PakEntry& entry : entries) {
@@ -151,6 +207,9 @@ GameFiles::GameFiles(std::string dir, std::vector<GameFileProblem>& problems)
 
 std::optional<GameFile> GameFiles::find(std::string_view name) const
 {
+    if (!name_stays_inside(name)) {
+        return std::nullopt;
+    }
     std::string key(name);
     if (!paks_.empty()) {
         std::string lower = key;
@@ -159,7 +218,7 @@ std::optional<GameFile> GameFiles::find(std::string_view name) const
             const auto found = pak.entries.find(lower);
             if (found != pak.entries.end()) {
                 return GameFile{pak.path, found->second.name, found->second.offset,
-                                found->second.length};
+                                found->second.length, &pak.file};
             }
         }
     }
@@ -177,17 +236,63 @@ std::optional<GameFile> GameFiles::find_loose(const std::string& name) const
         }
     }
     if (file_type(path) == FileType::regular) {
-        return GameFile{std::move(path), {}, 0, 0};
+        return GameFile{std::move(path), {}, 0, 0, nullptr};
     }
     std::string lower = path.substr(start);
     lower_ascii(lower);
     if (lower != std::string_view(path).substr(start)) {
         path.replace(start, std::string::npos, lower);
         if (file_type(path) == FileType::regular) {
-            return GameFile{std::move(path), {}, 0, 0};
+            return GameFile{std::move(path), {}, 0, 0, nullptr};
         }
     }
     return std::nullopt;
+}
+
+bool GameFiles::open(const GameFile& file, GameFileReader& reader,
+                     GameFileProblem& problem) const
+{
+    reader.file_ = file;
+    reader.loose_ = ReadableFile();
+    reader.at_ = file.pak != nullptr ? file.offset : 0;
+    reader.end_ = std::uint64_t{file.offset} + file.length;
+    std::error_code error;
+    if (file.pak == nullptr && !reader.loose_.open(file.path, error)) {
+        problem = {file.path, file.entry, cannot_read(error)};
+        return false;
+    }
+    return true;
+}
+
+bool GameFileReader::read(char* into, std::size_t size, std::size_t& got,
+                          GameFileProblem& problem)
+{
+    got = 0;
+    const ReadableFile* const pak = file_.pak;
+    if (pak != nullptr) {
+        size = static_cast<std::size_t>(std::min<std::uint64_t>(size, end_ - at_));
+    }
+    if (size == 0) {
+        return true;
+    }
+    std::error_code error;
+    if (!(pak != nullptr ? *pak : loose_).read_at(at_, into, size, got, error)) {
+        problem = {file_.path, file_.entry, cannot_read(error)};
+        got = 0;
+        return false;
+    }
+    at_ += got;
+    if (pak != nullptr && got < size) {
+        // The directory was checked against the pak's size as it was
+        // read: the pak was cut short since.
+        problem = {file_.path, file_.entry,
+                   "cannot be read: the pak now ends at byte " + std::to_string(at_) +
+                       ", before the end of this entry at byte " +
+                       std::to_string(end_)};
+        got = 0;
+        return false;
+    }
+    return true;
 }
 
 bool GameFiles::read(const GameFile& file, std::size_t limit, std::string& bytes,
@@ -195,36 +300,33 @@ bool GameFiles::read(const GameFile& file, std::size_t limit, std::string& bytes
 {
     bytes.clear();
     problem = {file.path, file.entry, {}};
-    errno = 0;
-    File opened(open_file(file.path, "rb"));
-    if (!opened) {
-        problem.reason = cannot_read(errno);
+    GameFileReader reader;
+    if (!open(file, reader, problem)) {
         return false;
     }
-    if (!file.entry.empty()) {
+    if (file.pak != nullptr) {
         bytes.resize(std::min<std::size_t>(limit, file.length));
-        if (!bytes.empty() &&
-            !read_at(opened.get(), file.offset, bytes.data(), bytes.size())) {
-            problem.reason = cannot_read(errno);
+    }
+    std::size_t size = 0;
+    for (;;) {
+        // A loose file grows its buffer as it is read: it may be of any size.
+        if (size == bytes.size()) {
+            if (size == limit) {
+                break;
+            }
+            bytes.resize(std::min(limit, std::max<std::size_t>(4096, 2 * size)));
+        }
+        std::size_t got = 0;
+        if (!reader.read(bytes.data() + size, bytes.size() - size, got, problem)) {
             bytes.clear();
             return false;
         }
-        return true;
-    }
-    char chunk[4096];
-    while (bytes.size() < limit) {
-        const std::size_t want = std::min(sizeof chunk, limit - bytes.size());
-        const std::size_t got = std::fread(chunk, 1, want, opened.get());
-        bytes.append(chunk, got);
-        if (got < want) {
-            if (std::ferror(opened.get())) {
-                problem.reason = cannot_read(errno);
-                bytes.clear();
-                return false;
-            }
+        size += got;
+        if (got == 0) {
             break;
         }
     }
+    bytes.resize(size);
     return true;
 }
 

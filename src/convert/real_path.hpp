@@ -13,7 +13,10 @@ namespace facetab {
 // showing and for opening again; nothing when it cannot be told. On POSIX
 // systems realpath's answer. On Windows the final path of a handle to it,
 // without the \\?\ prefix the system puts in front (\\?\UNC\ becomes \\),
-// its folders as the file system spells them.
+// its folders as the file system spells them; at any length: where the
+// system gives no final path (Wine past about 260 characters), the volume
+// the path was given on and the file's path on its volume, when the two
+// name the same file.
 std::optional<std::string> real_path(const std::string& path);
 
 }  // namespace facetab

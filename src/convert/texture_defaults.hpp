@@ -10,14 +10,18 @@
 //   3. an image alone (NAME.png, .tga, .jpg or .pcx): found, defaults 0;
 //   4. nothing: the texture is missing there.
 // NAME is the texture as the map writes it, '/' or '\' between folders,
-// under the directory's textures/ folder (see game_files.hpp).
+// under the directory's textures/ folder (see game_files.hpp). A name with
+// a ".." folder, or an absolute one (a leading '/' or '\', a drive such as
+// C:), is missing everywhere: no file outside textures/ is opened for it.
 //
 // A run makes one TextureSources and shares it among its threads: each
-// distinct texture is looked up once, and each game directory's paks are
-// read once, when it is made. Each thread puts a TextureLookup in front of
-// it, which answers a texture it has seen without a lock. What is wrong
-// with a pak or a sidecar is kept as warnings, once per file, for the
-// command line to print; nothing here prints.
+// distinct texture is looked up once, and each game directory is opened
+// once, when it is made, however many names it is given by (one real path,
+// one source): its paks are opened and their directories read then. Each
+// thread puts a TextureLookup in front of it, which answers a texture it
+// has seen without a lock. What is wrong with a pak or a sidecar is kept
+// as warnings, once per file, for the command line to print; nothing here
+// prints. A warning quotes at most 80 bytes of what a file holds.
 #pragma once
 
 #include <cstdint>
@@ -74,14 +78,20 @@ bool read_wal_header(std::string_view header, TextureDefaults& defaults) noexcep
 // decimal value of one bit as a string ("512"), or an array of these,
 // OR'd together; value is an integer. False, with `defaults` as it was and
 // the reason in `reason`, when the text does not parse, holds an unknown
-// name or holds a value of the wrong type.
+// name or holds a value of the wrong type. The text may be of any size:
+// its keys are checked as it is read, and no document is built. A reason
+// quotes at most 80 bytes of the text (a name, a value, the token that
+// does not parse), cut between two characters with "…" after it, and
+// shows a control character as <U+001B>.
 bool apply_sidecar(std::string_view text, TextureDefaults& defaults,
                    std::string& reason);
 
 class TextureSources {
 public:
-    // The game directories, the first one winning; their paks' directories
-    // are read now. No directory at all gives sources that find nothing.
+    // The game directories, the first one winning; their paks are opened
+    // and their directories read now. A directory whose real path is that
+    // of one before it is left out. No directory at all gives sources that
+    // find nothing.
     explicit TextureSources(const std::vector<std::string>& game_dirs);
     TextureSources(const TextureSources&) = delete;
     TextureSources& operator=(const TextureSources&) = delete;

@@ -188,7 +188,8 @@ TEST(TextureFolders, TheFirstFolderThatHoldsTheTextureWins)
 }
 
 // The folders are opened in the order given, and in place of the map's
-// own game directory; a folder named twice is still one set of files.
+// own game directory; a folder named twice, or by two names of the same
+// real path, is still one set of files, read and warned about once.
 TEST(TextureFolders, EachFormAndPositionInOrder)
 {
     struct Case {
@@ -202,10 +203,24 @@ TEST(TextureFolders, EachFormAndPositionInOrder)
         {{map, "--textures", "mod", "hex", "all"}, {"mod"}},
         {{map, "--textures", native("mod/"), "all"}, {"mod"}},
         {{map, "all", "--textures", "mod", "--textures", "mod"}, {"mod"}},
+        {{map, "all", "--textures", "mod", "--textures", native("./mod"),
+          "--textures", "(absolute)mod", "--textures", native("base/../mod/")},
+         {"mod"}},
+        {{map, "all", "--textures", "(absolute)base", "--textures", "base"},
+         {"(absolute)base"}},
         {{map, "all"}, {"(own)"}},
     };
-    for (const Case& c : cases) {
+    for (Case c : cases) {
         TempDir dir;
+        // The folder's absolute name, as $PWD/mod gives it.
+        const std::string absolute = "(absolute)";
+        for (auto* list : {&c.args, &c.opened}) {
+            for (std::string& arg : *list) {
+                if (arg.rfind(absolute, 0) == 0) {
+                    arg = native_text(dir / arg.substr(absolute.size()));
+                }
+            }
+        }
         put_map(dir / "base/maps/a.map");
         put_broken_pak(dir / "mod");
         put_broken_pak(dir / "base");

@@ -68,6 +68,40 @@ TEST(MapGameDirectory, TheParentOfTheFolderNamedMapsThatHoldsTheMap)
     }
 }
 
+// At any depth, past Windows' usual 260 characters too: the map's own
+// game directory is found as near the root.
+TEST(MapGameDirectory, AtAnyDepth)
+{
+    TempDir dir;
+    fs::path deep = dir.path();
+    for (int i = 0; i < 12; ++i) {
+        deep /= std::string(60, static_cast<char>('a' + i));
+    }
+    const fs::path game = deep / "game";
+    // The test's own file calls reach that far on Windows only through
+    // the prefixed absolute path.
+#ifdef _WIN32
+    const auto reachable = [](const fs::path& path) {
+        return fs::path(L"\\\\?\\" + fs::absolute(path).make_preferred().wstring());
+    };
+#else
+    const auto reachable = [](const fs::path& path) { return path; };
+#endif
+    fs::create_directories(reachable(game / "maps"));
+    write_file(reachable(game / "maps" / "a.map"), "");
+    const std::string map = native_text(game / "maps" / "a.map");
+    ASSERT_GT(map.size(), 700u);
+
+    const std::string found = shown(facetab::map_game_directory(map));
+    EXPECT_EQ(shown(facetab::real_path(native_text(game))), found);
+    EXPECT_NE("(none)", found);
+    EXPECT_TRUE(fs::u8path(found).is_absolute()) << found;
+    EXPECT_EQ("game", fs::u8path(found).filename().u8string());
+    EXPECT_EQ(std::string::npos, found.find("\\\\?\\")) << found;
+    std::error_code ignored;
+    fs::remove_all(reachable(dir / std::string(60, 'a')), ignored);
+}
+
 #ifndef _WIN32
 // A linked folder or map counts by where it leads: a link named maps to a
 // folder of another name holds no map of a game directory.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -220,6 +221,47 @@ TEST(GameFiles, BrokenPaksAreWarnedOnceAndPassedOver)
     EXPECT_EQ(good_bytes.size(), entries[0].length);
     EXPECT_TRUE(facetab::read_pak_directory(text(dir / "empty.pak"), entries, reason));
     EXPECT_TRUE(entries.empty());
+}
+
+// Each pak is opened once, as its game directory is: its entries are read
+// through that handle, from the very file whose directory was read.
+TEST(GameFiles, EachPakIsOpenedOnceAndReadThroughThatHandle)
+{
+    // A pak renamed over the first one later changes nothing: the entries
+    // are still the first pak's, not its offsets applied to another file.
+    TempDir dir;
+    put(dir.path(), "pak0.pak",
+        pak_bytes({{"textures/a.wal", wal_bytes(4, 1, 0)},
+                   {"textures/b.wal", wal_bytes(1, 2, 3)}}));
+    TextureSources sources({text(dir.path())});
+    put(dir.path(), "new.pak",
+        pak_bytes({{"textures/b.wal", wal_bytes(8, 32, 0)},
+                   {"textures/a.wal", wal_bytes(16, 64, 5)}}));
+    std::error_code renamed;
+    fs::rename(dir / "new.pak", dir / "pak0.pak", renamed);
+    // Windows may refuse to rename over an open file; then the first pak
+    // is there anyway.
+    EXPECT_DEFAULTS(found(1, 4, 0), sources.defaults("a"));
+    EXPECT_DEFAULTS(found(2, 1, 3), sources.defaults("b"));
+    EXPECT_TRUE(sources.take_warnings().empty());
+
+    // A pak cut short after it was opened: the reason is that.
+    TempDir cut;
+    const std::string pak =
+        pak_bytes({{"textures/a.wal", wal_bytes(4, 1, 0)}, {"textures/b.wal", "b"}});
+    put(cut.path(), "pak0.pak", pak);
+    TextureSources cut_sources({text(cut.path())});
+    fs::resize_file(cut / "pak0.pak", 50);
+    EXPECT_DEFAULTS(found(0, 0, 0), cut_sources.defaults("a"));
+    const auto warnings = cut_sources.take_warnings();
+    ASSERT_EQ(1u, warnings.size());
+    EXPECT_EQ(TextureWarning::Kind::wal, warnings[0].kind);
+    EXPECT_EQ(text(cut / "pak0.pak"), warnings[0].file);
+    EXPECT_EQ("textures/a.wal", warnings[0].entry);
+    EXPECT_EQ(
+        "cannot be read: the pak now ends at byte 50, before the end of this "
+        "entry at byte 120",
+        warnings[0].reason);
 }
 
 // --- A texture's defaults -------------------------------------------------
@@ -487,6 +529,165 @@ TEST(TextureDefaults, BadSidecarsAreWarnedOnceAndTheWalDecides)
     EXPECT_EQ(TextureWarning::Kind::wal, warnings[3].kind);
     EXPECT_EQ("too short to hold a texture header (99 bytes)", warnings[3].reason);
     EXPECT_TRUE(sources.take_warnings().empty());
+}
+
+// A texture name that could lead outside DIR/textures/ is never found, in
+// a pak or loose: a ".." folder at any place, with either separator, an
+// absolute name, a drive, a NUL. Every one of them is in the pak as written,
+// and the loose file it would reach, where there can be one, holds flags.
+TEST(TextureDefaults, NamesThatLeaveTheTexturesFolderAreNeverFound)
+{
+    TempDir esc;
+    const fs::path game = esc / "game";
+    const std::string secret = wal_bytes(1, 1, 42);  // Light, Solid, 42
+    put(esc.path(), "secret/x.wal", secret);
+    put(esc.path(), "secret/y.wal_json",
+        R"({"flags": "LIGHT", "contents": 1, "value": 42})");
+    put(esc.path(), "x.wal", secret);
+    put(game, "x.wal", secret);
+    put(game, "textures/x.wal", wal_bytes(2, 2, 2));
+    put(game, "textures/e1u1/...wal", secret);  // e1u1/.. and ".wal"
+    put(game, "textures/...wal", secret);       // ".." and ".wal"
+    put(game, "textures/n", secret);            // n, NUL, and the rest
+    const std::string nul("n\0.x", 4);
+    const std::vector<std::string> outside = {
+        "../x",
+        "..\\x",
+        "../../secret/x",
+        "..\\..\\secret\\y",
+        "e1u1/../../x",
+        "e1u1\\..\\..\\x",
+        "e1u1/..\\x",
+        "e1u1/../x",
+        "a/../../x",
+        "e1u1/..",
+        "e1u1\\..",
+        "..",
+        "/x",
+        "\\x",
+        "//x",
+        "\\\\server\\share\\x",
+        "C:x",
+        "c:\\secret\\x",
+        "Z:/x",
+        nul,
+    };
+    std::vector<PakFile> in_pak;
+    for (const std::string& name : outside) {
+        in_pak.push_back({"textures/" + name + ".wal", secret});
+    }
+    // Dots that make no ".." folder are names like any other.
+    const std::vector<std::string> inside = {"a..b", ".../x", "..x/y", "x..", "x/..x"};
+    for (const std::string& name : inside) {
+        in_pak.push_back({"textures/" + name + ".wal", wal_bytes(2, 2, 2)});
+    }
+    put(game, "pak0.pak", pak_bytes(in_pak));
+
+    TextureSources sources({text(game)});
+    for (const std::string& name : outside) {
+        SCOPED_TRACE(name);
+        EXPECT_DEFAULTS(missing, sources.defaults(name));
+    }
+    for (const std::string& name : inside) {
+        SCOPED_TRACE(name);
+        EXPECT_DEFAULTS(found(2, 2, 2), sources.defaults(name));
+    }
+    EXPECT_DEFAULTS(found(2, 2, 2), sources.defaults("x"));
+    EXPECT_TRUE(sources.take_warnings().empty());
+    // The game directory's own files are held to the same rule.
+    std::vector<GameFileProblem> problems;
+    const GameFiles files(text(game), problems);
+    EXPECT_EQ("(none)", read_whole(files, "../x.wal"));
+    EXPECT_EQ("(none)", read_whole(files, "textures/../x.wal"));
+    EXPECT_EQ("(none)", read_whole(files, "textures/e1u1/.."));
+}
+
+// A sidecar is read whole, whatever its size; a warning quotes at most 80
+// bytes of what the file holds, cut between two characters with "…".
+TEST(TextureDefaults, SidecarsOfAnySizeAndWarningsQuotingAtMost80Bytes)
+{
+    const std::string blanks(std::size_t{17} << 20, ' ');
+    TempDir dir;
+    put(dir.path(), "textures/big.wal_json", blanks + R"({"flags": "SKY"})" + blanks);
+    put(dir.path(), "pak0.pak",
+        pak_bytes({{"textures/packed.wal_json", blanks + R"({"value": 7})"}}));
+    TextureSources sources({text(dir.path())});
+    EXPECT_DEFAULTS(found(0, 4, 0), sources.defaults("big"));
+    EXPECT_DEFAULTS(found(0, 0, 7), sources.defaults("packed"));
+    EXPECT_TRUE(sources.take_warnings().empty());
+
+    const std::string many(100000, 'A');
+    const std::string a79(79, 'A');
+    const std::string e_acute = "\xC3\xA9";
+    std::string accents = "x";
+    for (int i = 0; i < 100; ++i) {
+        accents += e_acute;
+    }
+    std::string ones = "[1";
+    for (int i = 0; i < 50000; ++i) {
+        ones += ",1";
+    }
+    ones += "]";
+    std::string first_ones;  // 80 bytes of [1,1,1,...
+    for (int i = 0; first_ones.size() < 80; ++i) {
+        first_ones += i == 0 ? "[1" : ",1";
+    }
+    first_ones.resize(80);
+    const std::string ellipsis = "\xE2\x80\xA6";
+    const struct {
+        std::string json;
+        std::string reason_end;  // the end of the reason
+    } cases[] = {
+        {R"({"flags": ")" + many, "last read: '\"" + a79 + ellipsis + "'"},
+        {R"({"flags": ")" + many + R"("})",
+         "unknown name \"" + std::string(80, 'A') + ellipsis + "\" in flags"},
+        // 1 + 39 * 2 bytes: the 80th byte would cut an é in two.
+        {R"({"contents": ")" + accents + R"("})",
+         "unknown name \"" + accents.substr(0, 79) + ellipsis + "\" in contents"},
+        {R"({"value": )" + ones + "}",
+         "value is not an integer of 32 bits: " + first_ones + ellipsis},
+        {R"({"flags": [1, {"x": ")" + many + R"("}]})",
+         "flags is not an integer of 32 bits, a name or an array of them: {\"x\":\"" +
+             std::string(74, 'A') + ellipsis},
+        {R"({"value": ")" + many + R"("})",
+         "value is not an integer of 32 bits: \"" + a79 + ellipsis},
+        {R"({"flags": 1)" + std::string(400, '0') + "}",
+         "number overflow parsing '1" + std::string(79, '0') + ellipsis + "'"},
+        // Short ones whole; a control character shown, not written out.
+        {R"({"flags": "\u001b[2J"})", "unknown name \"<U+001B>[2J\" in flags"},
+        {R"({"value": {"b": [1, "x"], "a": null}})",
+         "value is not an integer of 32 bits: {\"b\":[1,\"x\"],\"a\":null}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.json.substr(0, 40));
+        TextureDefaults defaults = found(1, 2, 3);
+        std::string reason;
+        EXPECT_FALSE(facetab::apply_sidecar(c.json, defaults, reason));
+        EXPECT_DEFAULTS(found(1, 2, 3), defaults);
+        ASSERT_GE(reason.size(), c.reason_end.size()) << reason;
+        EXPECT_EQ(c.reason_end, reason.substr(reason.size() - c.reason_end.size()))
+            << reason;
+        // The rest is the warning's own words.
+        EXPECT_LT(reason.size(), 250u);
+    }
+}
+
+// One game directory under several names is one source: its paks are read
+// once, and its warnings given once.
+TEST(TextureSources, OneDirectoryUnderSeveralNamesIsOneSource)
+{
+    TempDir dir;
+    put(dir.path(), "h/pak0.pak", "JUNK");
+    put(dir.path(), "h/textures/t.wal", wal_bytes(4, 1, 0));
+    put(dir.path(), "other/pak0.pak", "JUNK");
+    const std::string h = text(dir / "h");
+    TextureSources sources({h, h + "/", text(dir / "h/."), text(dir / "other/../h"),
+                            text(dir / "other")});
+    const auto warnings = sources.take_warnings();
+    ASSERT_EQ(2u, warnings.size());
+    EXPECT_EQ(text(dir / "h" / "pak0.pak"), warnings[0].file);
+    EXPECT_EQ(text(dir / "other" / "pak0.pak"), warnings[1].file);
+    EXPECT_DEFAULTS(found(1, 4, 0), sources.defaults("t"));
 }
 
 // Each distinct texture is looked up once: once answered, from any thread,
