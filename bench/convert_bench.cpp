@@ -51,12 +51,12 @@
 #include <utility>
 #include <vector>
 
-#include "convert.hpp"
+#include "facetab/convert.hpp"
 #include "game_dir_bytes.hpp"
 #include "map_generator.hpp"
-#include "texture_defaults.hpp"
+#include "facetab/textures/texture_defaults.hpp"
 #include "straightforward.hpp"
-#include "usable_cpus.hpp"
+#include "platform/usable_cpus.hpp"
 
 namespace {
 

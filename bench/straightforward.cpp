@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "flag_names.hpp"
+#include "facetab/csv/flag_names.hpp"
 
 namespace facetab_bench {
 

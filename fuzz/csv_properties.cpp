@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "convert.hpp"
+#include "facetab/convert.hpp"
 
 namespace facetab::fuzz {
 

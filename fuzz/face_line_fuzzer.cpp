@@ -13,12 +13,12 @@
 #include <string>
 #include <string_view>
 
-#include "convert.hpp"
-#include "csv_layouts.hpp"
+#include "facetab/convert.hpp"
+#include "facetab/csv/csv_layouts.hpp"
 #include "csv_properties.hpp"
-#include "face_line.hpp"
-#include "scan_rules.hpp"
-#include "whole_line_reader.hpp"
+#include "facetab/parse/face_line.hpp"
+#include "facetab/parse/scan_rules.hpp"
+#include "facetab/parse/whole_line_reader.hpp"
 
 namespace {
 

@@ -25,13 +25,13 @@
 #include <system_error>
 #include <vector>
 
-#include "convert.hpp"
+#include "facetab/convert.hpp"
 #include "csv_properties.hpp"
 #include "game_dir_bytes.hpp"
-#include "map_scanner.hpp"
-#include "map_stream.hpp"
-#include "texture_defaults.hpp"
-#include "work_pool.hpp"
+#include "facetab/parse/map_scanner.hpp"
+#include "facetab/run/chunk_pipeline.hpp"
+#include "facetab/textures/texture_defaults.hpp"
+#include "facetab/run/work_pool.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "closing_wait.hpp"
+#include "cli/closing_wait.hpp"
 
 namespace facetab {
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "closing_wait.hpp"
-#include "console.hpp"
-#include "console_text.hpp"
+#include "cli/closing_wait.hpp"
+#include "cli/console.hpp"
+#include "cli/console_text.hpp"
 
 namespace facetab {
 

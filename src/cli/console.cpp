@@ -1,9 +1,9 @@
-#include "console.hpp"
+#include "cli/console.hpp"
 
 #include <cerrno>
 #include <cstdio>
 
-#include "table_stdout.hpp"
+#include "cli/table_stdout.hpp"
 
 namespace facetab {
 

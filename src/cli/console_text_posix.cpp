@@ -1,4 +1,4 @@
-#include "console_text.hpp"
+#include "cli/console_text.hpp"
 
 namespace facetab {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "console.hpp"
-#include "console_text.hpp"
-#include "wide_text.hpp"
+#include "cli/console.hpp"
+#include "cli/console_text.hpp"
+#include "platform/wide_text.hpp"
 
 namespace facetab {
 

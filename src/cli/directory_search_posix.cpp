@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "directory_search.hpp"
+#include "cli/directory_search.hpp"
 
 namespace facetab {
 

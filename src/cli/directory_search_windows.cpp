@@ -1,8 +1,8 @@
 #include <windows.h>
 
-#include "directory_search.hpp"
-#include "file_access.hpp"
-#include "wide_text.hpp"
+#include "cli/directory_search.hpp"
+#include "platform/file_access.hpp"
+#include "platform/wide_text.hpp"
 
 namespace facetab {
 

@@ -1,14 +1,14 @@
-#include "file_run.hpp"
+#include "cli/file_run.hpp"
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "console.hpp"
-#include "console_text.hpp"
-#include "map_file.hpp"
-#include "output_name.hpp"
+#include "cli/console.hpp"
+#include "cli/console_text.hpp"
+#include "facetab/run/map_file.hpp"
+#include "cli/output_name.hpp"
 
 namespace facetab {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "map_file.hpp"
-#include "run_options.hpp"
+#include "facetab/run/map_file.hpp"
+#include "cli/run_options.hpp"
 
 namespace facetab {
 

@@ -1,8 +1,8 @@
-#include "help.hpp"
+#include "cli/help.hpp"
 
 #include <string_view>
 
-#include "csv_layouts.hpp"
+#include "facetab/csv/csv_layouts.hpp"
 
 #ifndef FACETAB_VERSION
 #error "FACETAB_VERSION comes from the project version in CMakeLists.txt"

@@ -1,7 +1,7 @@
 #include <signal.h>
 
-#include "interrupts.hpp"
-#include "output_file.hpp"
+#include "cli/interrupts.hpp"
+#include "platform/pending_file.hpp"
 
 namespace facetab {
 

@@ -1,8 +1,8 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
-#include "interrupts.hpp"
-#include "output_file.hpp"
+#include "cli/interrupts.hpp"
+#include "platform/pending_file.hpp"
 
 namespace facetab {
 

@@ -1,4 +1,4 @@
-#include "main.hpp"
+#include "cli/main.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,17 +7,17 @@
 #include <string>
 #include <string_view>
 
-#include "closing_wait.hpp"
-#include "console.hpp"
-#include "console_text.hpp"
-#include "file_access.hpp"
-#include "file_run.hpp"
-#include "help.hpp"
-#include "interrupts.hpp"
-#include "pattern_run.hpp"
-#include "run_options.hpp"
-#include "run_textures.hpp"
-#include "table_run.hpp"
+#include "cli/closing_wait.hpp"
+#include "cli/console.hpp"
+#include "cli/console_text.hpp"
+#include "platform/file_access.hpp"
+#include "cli/file_run.hpp"
+#include "cli/help.hpp"
+#include "cli/interrupts.hpp"
+#include "cli/pattern_run.hpp"
+#include "cli/run_options.hpp"
+#include "cli/run_textures.hpp"
+#include "cli/table_run.hpp"
 
 namespace {
 

@@ -1,3 +1,3 @@
-#include "main.hpp"
+#include "cli/main.hpp"
 
 int main(int argc, char* argv[]) { return facetab::start(argc, argv); }

@@ -1,8 +1,8 @@
 #include <string>
 #include <vector>
 
-#include "main.hpp"
-#include "wide_text.hpp"
+#include "cli/main.hpp"
+#include "platform/wide_text.hpp"
 
 #ifdef __MINGW32__
 // A pattern must reach main as typed, since the tool does its own search.

@@ -1,4 +1,4 @@
-#include "output_name.hpp"
+#include "cli/output_name.hpp"
 
 namespace facetab {
 

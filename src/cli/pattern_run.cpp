@@ -1,17 +1,17 @@
-#include "pattern_run.hpp"
+#include "cli/pattern_run.hpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "console.hpp"
-#include "directory_search.hpp"
-#include "file_run.hpp"
-#include "map_batch.hpp"
-#include "output_name.hpp"
-#include "table_run.hpp"
-#include "usable_cpus.hpp"
+#include "cli/console.hpp"
+#include "cli/directory_search.hpp"
+#include "cli/file_run.hpp"
+#include "facetab/run/map_batch.hpp"
+#include "cli/output_name.hpp"
+#include "cli/table_run.hpp"
+#include "platform/usable_cpus.hpp"
 
 namespace facetab {
 

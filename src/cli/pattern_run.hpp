@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "run_options.hpp"
-#include "run_textures.hpp"
+#include "cli/run_options.hpp"
+#include "cli/run_textures.hpp"
 
 namespace facetab {
 

@@ -1,8 +1,8 @@
-#include "run_options.hpp"
+#include "cli/run_options.hpp"
 
 #include <string>
 
-#include "file_access.hpp"
+#include "platform/file_access.hpp"
 
 namespace facetab {
 

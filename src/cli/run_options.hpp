@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "convert_options.hpp"
+#include "facetab/convert_options.hpp"
 
 namespace facetab {
 

@@ -1,11 +1,11 @@
-#include "run_textures.hpp"
+#include "cli/run_textures.hpp"
 
 #include <optional>
 
-#include "console.hpp"
-#include "console_text.hpp"
-#include "file_access.hpp"
-#include "game_files.hpp"
+#include "cli/console.hpp"
+#include "cli/console_text.hpp"
+#include "platform/file_access.hpp"
+#include "facetab/textures/game_files.hpp"
 
 namespace facetab {
 

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "run_options.hpp"
-#include "texture_defaults.hpp"
+#include "cli/run_options.hpp"
+#include "facetab/textures/texture_defaults.hpp"
 
 namespace facetab {
 

@@ -1,4 +1,4 @@
-#include "table_run.hpp"
+#include "cli/table_run.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,14 +8,14 @@
 #include <string>
 #include <system_error>
 
-#include "console.hpp"
-#include "console_text.hpp"
-#include "csv_layouts.hpp"
-#include "file_access.hpp"
-#include "file_run.hpp"
-#include "map_batch.hpp"
-#include "pending_csv.hpp"
-#include "usable_cpus.hpp"
+#include "cli/console.hpp"
+#include "cli/console_text.hpp"
+#include "facetab/csv/csv_layouts.hpp"
+#include "platform/file_access.hpp"
+#include "cli/file_run.hpp"
+#include "facetab/run/map_batch.hpp"
+#include "facetab/run/pending_csv.hpp"
+#include "platform/usable_cpus.hpp"
 
 namespace facetab {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "run_options.hpp"
-#include "run_textures.hpp"
+#include "cli/run_options.hpp"
+#include "cli/run_textures.hpp"
 
 namespace facetab {
 

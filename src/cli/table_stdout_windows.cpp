@@ -1,4 +1,4 @@
-#include "table_stdout.hpp"
+#include "cli/table_stdout.hpp"
 
 #include <fcntl.h>
 #include <io.h>

@@ -13,7 +13,7 @@
 
 #include "cli_harness.hpp"
 #include "game_dir_bytes.hpp"
-#include "real_path.hpp"
+#include "platform/real_path.hpp"
 #include "temp_dir.hpp"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "csv_layouts.hpp"
+#include "facetab/csv/csv_layouts.hpp"
 
 namespace {
 

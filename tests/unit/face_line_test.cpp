@@ -3,7 +3,7 @@
 #include <sstream>
 #include <string>
 
-#include "convert.hpp"
+#include "facetab/convert.hpp"
 
 namespace {
 

@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "csv_layouts.hpp"
-#include "face_line.hpp"
-#include "fast_numbers.hpp"
-#include "flag_names.hpp"
-#include "map_scanner.hpp"
+#include "facetab/csv/csv_layouts.hpp"
+#include "facetab/parse/face_line.hpp"
+#include "facetab/parse/fast_numbers.hpp"
+#include "facetab/csv/flag_names.hpp"
+#include "facetab/parse/map_scanner.hpp"
 #include "random_map.hpp"
-#include "row_writer.hpp"
-#include "scan_rules.hpp"
-#include "whole_line_reader.hpp"
+#include "facetab/csv/row_writer.hpp"
+#include "facetab/parse/scan_rules.hpp"
+#include "facetab/parse/whole_line_reader.hpp"
 
 namespace {
 

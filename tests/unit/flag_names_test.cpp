@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "convert.hpp"
+#include "facetab/convert.hpp"
 
 namespace {
 

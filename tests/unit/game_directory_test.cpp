@@ -8,8 +8,8 @@
 #include <string>
 #include <system_error>
 
-#include "game_files.hpp"
-#include "real_path.hpp"
+#include "facetab/textures/game_files.hpp"
+#include "platform/real_path.hpp"
 #include "temp_dir.hpp"
 
 namespace {

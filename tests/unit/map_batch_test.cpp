@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "csv_layouts.hpp"
-#include "map_batch.hpp"
-#include "map_scanner.hpp"
+#include "facetab/csv/csv_layouts.hpp"
+#include "facetab/run/map_batch.hpp"
+#include "facetab/parse/map_scanner.hpp"
 #include "random_map.hpp"
 #include "temp_dir.hpp"
 

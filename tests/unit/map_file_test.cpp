@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "csv_layouts.hpp"
-#include "map_file.hpp"
+#include "facetab/csv/csv_layouts.hpp"
+#include "facetab/run/map_file.hpp"
 #include "temp_dir.hpp"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <system_error>
 #include <vector>
 
-#include "csv_layouts.hpp"
+#include "facetab/csv/csv_layouts.hpp"
 #include "csv_properties.hpp"
-#include "map_scanner.hpp"
-#include "map_stream.hpp"
+#include "facetab/parse/map_scanner.hpp"
+#include "facetab/run/chunk_pipeline.hpp"
 #include "random_map.hpp"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "output_name.hpp"
+#include "cli/output_name.hpp"
 
 namespace {
 

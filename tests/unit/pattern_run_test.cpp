@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "directory_search.hpp"
-#include "pattern_run.hpp"
+#include "cli/directory_search.hpp"
+#include "cli/pattern_run.hpp"
 
 namespace {
 

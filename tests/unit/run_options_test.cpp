@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run_options.hpp"
+#include "cli/run_options.hpp"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "real_path.hpp"
-#include "run_textures.hpp"
+#include "platform/real_path.hpp"
+#include "cli/run_textures.hpp"
 #include "temp_dir.hpp"
 
 namespace {

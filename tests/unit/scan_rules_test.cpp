@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "scan_rules.hpp"
+#include "facetab/parse/scan_rules.hpp"
 
 namespace {
 

@@ -15,14 +15,14 @@
 #include <tuple>
 #include <vector>
 
-#include "convert.hpp"
-#include "file_run.hpp"
+#include "facetab/convert.hpp"
+#include "cli/file_run.hpp"
 #include "game_dir_bytes.hpp"
-#include "map_batch.hpp"
-#include "map_scanner.hpp"
-#include "map_stream.hpp"
+#include "facetab/run/map_batch.hpp"
+#include "facetab/parse/map_scanner.hpp"
+#include "facetab/run/chunk_pipeline.hpp"
 #include "temp_dir.hpp"
-#include "texture_defaults.hpp"
+#include "facetab/textures/texture_defaults.hpp"
 
 namespace {
 

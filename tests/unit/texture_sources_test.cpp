@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "game_dir_bytes.hpp"
-#include "game_files.hpp"
+#include "facetab/textures/game_files.hpp"
 #include "temp_dir.hpp"
-#include "texture_defaults.hpp"
+#include "facetab/textures/texture_defaults.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "wide_text.hpp"
+#include "platform/wide_text.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "work_pool.hpp"
+#include "facetab/run/work_pool.hpp"
 
 namespace {
 

@@ -1,0 +1,66 @@
+// Converting many maps in one run, several at once, on one set of threads
+// that the whole run shares. A map of up to split_above bytes is converted
+// whole by the thread that takes it, which for a mod's typical maps is
+// faster than splitting each; a larger one is split into chunks that any
+// of the threads takes up. At most one map per thread is in flight, each
+// streamed, so memory stays that of a few single conversions, and no more
+// than the open files leave room for.
+//
+// The files and results are those of converting the maps one after
+// another in the jobs' order: jobs whose files meet (two that write one
+// CSV, one that reads what an earlier one writes or that a later one
+// replaces) keep that order among themselves. A map that runs short of
+// open files or memory while others are in flight is converted again once
+// fewer are.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "facetab/convert_options.hpp"
+#include "facetab/run/map_file.hpp"
+
+namespace facetab {
+
+// Maps above this size are split into chunks across the threads.
+constexpr std::uintmax_t split_above = std::uintmax_t{8} << 20;
+
+struct MapJob {
+    std::string map;  // the map file to read
+    // The CSV file to write; empty for a map of one table of many maps,
+    // converted into memory (convert_map_rows) and handed to `done` in its
+    // result's rows, for the caller to add to the table.
+    std::string csv;
+    // The texture sources of this map, in place of the options' own when
+    // set: maps of one run may lie in different game directories.
+    TextureSources* textures = nullptr;
+};
+
+// What the caller hears of the run, on the thread that called, in the
+// order of the jobs: that a map is next in line (every one before it is
+// reported), then how its conversion went. Of the maps converted into
+// memory, no more are converted or waiting to be reported than there are
+// threads, so that the rows held are those of as many maps at most.
+struct BatchReport {
+    std::function<void(std::size_t job)> next;
+    std::function<void(std::size_t job, const ConvertResult& result)> done;
+    // Asked before each map is next in line, when set. False ends the run:
+    // no map that has not started is started, the maps in flight end as
+    // they would (their CSVs committed or discarded) and are not reported,
+    // and convert_map_files returns once they have.
+    std::function<bool()> keep_going;
+};
+
+// Converts each job's map into its CSV on `threads` threads. With fewer
+// than two (or none to be had), the maps are converted one after another
+// on the calling thread, which starts no thread at all. What `next` or
+// `done` throws (std::bad_alloc, say) ends the run as keep_going's false
+// does, and is passed on once the maps in flight have ended. Prints
+// nothing.
+void convert_map_files(const std::vector<MapJob>& jobs, const ConvertOptions& options,
+                       unsigned threads, const BatchReport& report);
+
+}  // namespace facetab
