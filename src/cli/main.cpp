@@ -50,17 +50,17 @@ int run(int argc, char* argv[])
     case facetab::InfoRequest::none:
         break;
     }
-    std::string_view cause;
-    if (!facetab::argument_count_ok(argc, argv, &cause)) {
+    facetab::CommandLine line = facetab::read_command_line(argc, argv);
+    if (!line.ok) {
         std::fwrite(facetab::usage_text.data(), 1, facetab::usage_text.size(), stdout);
         facetab::flush_standard_output();
-        if (!cause.empty()) {
-            facetab::print_text(stderr, std::string(cause) + "\n");
+        if (!line.cause.empty()) {
+            facetab::print_text(stderr, std::string(line.cause) + "\n");
         }
         std::fprintf(stderr, "%s\n", facetab::usage_hint.data());
         return 1;
     }
-    facetab::RunOptions options = facetab::parse_run_options(argc, argv);
+    facetab::RunOptions& options = line.options;
     // A table named by another name of standard output, where that is a
     // device or a pipe (/dev/stdout, a link to /proc/self/fd/1), is
     // standard output, as "-" is: its messages go to the error stream, and

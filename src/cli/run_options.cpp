@@ -68,60 +68,33 @@ bool names_a_folder(std::string_view word) noexcept
     }
 }
 
-bool argument_count_ok(int argc, const char* const* argv,
-                       std::string_view* cause) noexcept
+CommandLine read_command_line(int argc, const char* const* argv)
 {
+    CommandLine line;
     if (argc < 2) {
-        return false;
+        return line;  // no file name
     }
-    bool all_known = true;
+    RunOptions& options = line.options;
+    bool named = true;  // every option that takes a name has one
     int tables = 0;
-    for (int i = 2; i < argc; ++i) {
-        const std::string_view word = argv[i];
-        if (is_output_option(word) || word == textures_option) {
-            if (i + 1 == argc) {
-                return false;  // no file or folder name after it
-            }
-            tables += word == textures_option ? 0 : 1;
-            ++i;
-        } else if (is_output_with_name(word)) {
-            if (word.size() == output_prefix.size()) {
-                return false;
-            }
-            ++tables;
-        } else if (is_textures_with_folder(word)) {
-            if (word.size() == textures_prefix.size()) {
-                return false;
-            }
-        } else if (!is_option_word(word) && !names_a_map(word) &&
-                   !names_a_folder(word)) {
-            all_known = false;
-        }
-    }
-    if (tables > 1) {
-        if (cause != nullptr) {
-            *cause = "Error: --output is given twice";
-        }
-        return false;
-    }
-    // More than the usual three arguments only when each word is known.
-    return argc <= 4 || all_known;
-}
-
-RunOptions parse_run_options(int argc, const char* const* argv)
-{
-    RunOptions options;
     // argv[1] is the file name or pattern, never an option word.
     for (int i = 2; i < argc; ++i) {
         const std::string_view word = argv[i];
-        if (is_output_option(word) && i + 1 < argc) {
+        if ((is_output_option(word) || word == textures_option) && i + 1 == argc) {
+            named = false;  // no file or folder name after it
+            options.ignored.push_back(word);
+        } else if (is_output_option(word)) {
             options.output = argv[++i];
+            ++tables;
         } else if (is_output_with_name(word)) {
             options.output = word.substr(output_prefix.size());
-        } else if (word == textures_option && i + 1 < argc) {
+            named = named && !options.output->empty();
+            ++tables;
+        } else if (word == textures_option) {
             options.textures.push_back(argv[++i]);
         } else if (is_textures_with_folder(word)) {
             options.textures.push_back(word.substr(textures_prefix.size()));
+            named = named && !options.textures.back().empty();
         } else if (word == "full") {
             options.convert.full = true;
         } else if (word == "hex") {
@@ -138,7 +111,13 @@ RunOptions parse_run_options(int argc, const char* const* argv)
             options.ignored.push_back(word);
         }
     }
-    return options;
+    if (named && tables > 1) {
+        line.cause = "Error: --output is given twice";
+        return line;
+    }
+    // More than the usual three arguments only when each word is known.
+    line.ok = named && (argc <= 4 || options.ignored.empty());
+    return line;
 }
 
 std::string ignored_word_warning(std::string_view word)

@@ -45,21 +45,26 @@ bool names_a_map(std::string_view word) noexcept;
 // True when `word` names an existing directory.
 bool names_a_folder(std::string_view word) noexcept;
 
-// True when the command line can be run: there is a file name, every
-// --output or -o has a file name after it and every --textures a folder,
-// at most one table is named, and there are at most three arguments, or
-// more with every one after the file name an option word, an output or
-// --textures option with its name, a map (names_a_map) or a folder
-// (names_a_folder). When it cannot be run for a reason the usage text
-// does not tell, `cause` (when given) receives the line that says it,
-// without a newline; else it is left as it is.
-bool argument_count_ok(int argc, const char* const* argv,
-                       std::string_view* cause = nullptr) noexcept;
+// The command line read once: the options it asks for, and whether it
+// can be run.
+struct CommandLine {
+    // Every argument after the file name compared whole and
+    // case-sensitively with the option words, the output options and
+    // --textures; of the other words, those that name a map are listed as
+    // maps, those that name a folder as folders, the rest as ignored.
+    RunOptions options;
+    // True when it can be run: there is a file name, every --output or -o
+    // has a file name after it and every --textures a folder, at most one
+    // table is named, and there are at most three arguments, or more with
+    // every one after the file name an option word, an output or
+    // --textures option with its name, a map or a folder.
+    bool ok = false;
+    // When it cannot be run for a reason the usage text does not tell,
+    // the line that says it, without a newline; else empty.
+    std::string_view cause;
+};
 
-// Every argument after the file name is compared whole and case-sensitively
-// with the option words, the output options and --textures; of the other
-// words, those that name a map are listed as maps, the rest as ignored.
-RunOptions parse_run_options(int argc, const char* const* argv);
+CommandLine read_command_line(int argc, const char* const* argv);
 
 // The line printed on the error stream after the usage text, without a
 // newline: where every option is told.

@@ -12,7 +12,7 @@ namespace {
 facetab::RunOptions parse(std::vector<const char*> args)
 {
     args.insert(args.begin(), "facetab");
-    return facetab::parse_run_options(static_cast<int>(args.size()), args.data());
+    return facetab::read_command_line(static_cast<int>(args.size()), args.data()).options;
 }
 
 TEST(RunOptions, WordsAreExactAndOrderFree)
@@ -180,7 +180,9 @@ TEST(RunOptions, ArgumentCount)
         for (const char* arg : c.args) {
             words += std::string(" ") + arg;
         }
-        EXPECT_EQ(c.ok, facetab::argument_count_ok(static_cast<int>(argv.size()), argv.data()))
+        EXPECT_EQ(
+            c.ok,
+            facetab::read_command_line(static_cast<int>(argv.size()), argv.data()).ok)
             << words;
     }
 }
