@@ -43,15 +43,8 @@ public:
     ConvertResult convert_into(const std::string& map, const ConvertOptions& options,
                                const StreamShape& shape = default_stream_shape())
     {
-        const std::uint64_t start = file_->written();
-        RowStream rows;
-        rows.write = [this](std::string_view bytes, std::error_code& error) {
-            return file_->write_and_store(bytes, error);
-        };
-        rows.take_back = [this, start](std::error_code& error) {
-            return file_->cut_back(start, error);
-        };
-        return stream_map_rows(map, options, rows, shape);
+        TablePart rows(*file_, map);
+        return convert_map_into(map, rows, options, shape);
     }
 
     // How the completion messages name it.
@@ -189,8 +182,11 @@ TableRun run_table(const std::vector<std::string>& maps, const RunOptions& optio
                     take_streamed(table.convert_into(map, each));
                     continue;
                 }
-                ConvertResult result = convert_map_rows(
-                    map, each, default_stream_shape(), std::move(room));
+                MemoryRows rows(map, std::move(room));
+                ConvertResult result = convert_map_into(map, rows, each);
+                if (result) {
+                    result.rows = rows.take_rows();
+                }
                 take(result);
                 room = std::move(result.rows);
             }

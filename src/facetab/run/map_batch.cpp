@@ -45,7 +45,12 @@ ConvertResult convert_job(const MapJob& job, const ConvertOptions& run_options,
         options.textures = job.textures;
     }
     if (job.csv.empty()) {
-        return convert_map_rows(job.map, options, shape, std::move(room));
+        MemoryRows rows(job.map, std::move(room));
+        ConvertResult result = convert_map_into(job.map, rows, options, shape);
+        if (result) {
+            result.rows = rows.take_rows();
+        }
+        return result;
     }
     return convert_map_file(job.map, job.csv, options, shape);
 }

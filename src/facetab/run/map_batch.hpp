@@ -31,7 +31,7 @@ constexpr std::uintmax_t split_above = std::uintmax_t{8} << 20;
 struct MapJob {
     std::string map;  // the map file to read
     // The CSV file to write; empty for a map of one table of many maps,
-    // converted into memory (convert_map_rows) and handed to `done` in its
+    // converted into memory (MemoryRows) and handed to `done` in its
     // result's rows, for the caller to add to the table.
     std::string csv;
     // The texture sources of this map, in place of the options' own when

@@ -10,7 +10,6 @@
 
 #include "facetab/csv/csv_layouts.hpp"
 #include "platform/file_access.hpp"
-#include "facetab/run/pending_csv.hpp"
 
 namespace facetab {
 
@@ -23,47 +22,9 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 std::error_code last_error() noexcept { return {errno, std::generic_category()}; }
 
-// What a conversion makes: a CSV of the map's own (`csv`), or rows for one
-// table of many maps, in memory (`csv` empty: made in `room`, emptied
-// first so as to reuse its memory) or handed on as they come (`stream`).
-struct Target {
-    const std::string& csv;
-    std::string* room = nullptr;
-    const RowStream* stream = nullptr;
-};
-
-// Where a conversion's rows go: a CSV of the map's own, written with its
-// header, memory or a row stream, for one table of many maps.
-struct RowSink {
-    PendingCsv* csv = nullptr;
-    std::string* rows = nullptr;
-    const RowStream* stream = nullptr;
-
-    bool write(std::string_view bytes, std::error_code& error) const
-    {
-        if (csv != nullptr) {
-            return csv->write_and_store(bytes, error);
-        }
-        if (stream != nullptr) {
-            return stream->write(bytes, error);
-        }
-        rows->append(bytes);
-        return true;
-    }
-};
-
-StreamResult convert_stream(std::FILE* in, const RowSink& out,
+StreamResult convert_stream(std::FILE* in, RowSink& out,
                             const ConvertOptions& options, const StreamShape& shape)
 {
-    if (out.csv != nullptr) {
-        std::string header;
-        append_header(header, options, native_newline);
-        StreamResult header_result;
-        if (!out.csv->write(header, header_result.error)) {
-            header_result.failure = StreamFailure::writing;
-            return header_result;
-        }
-    }
     const ReadBytes read = [in](char* into, std::size_t size,
                                 std::error_code& read_error) {
         errno = 0;
@@ -80,16 +41,15 @@ StreamResult convert_stream(std::FILE* in, const RowSink& out,
     return convert_map_stream(read, write, options, native_newline, shape);
 }
 
-ConvertResult convert_file(const std::string& in_path, const Target& target,
+ConvertResult convert_file(const std::string& in_path, RowSink& sink,
                            const ConvertOptions& options, const StreamShape& shape);
 
-ConvertResult convert_catching_bad_alloc(const std::string& in_path,
-                                         const Target& target,
+ConvertResult convert_catching_bad_alloc(const std::string& in_path, RowSink& sink,
                                          const ConvertOptions& options,
                                          const StreamShape& shape)
 {
     try {
-        return convert_file(in_path, target, options, shape);
+        return convert_file(in_path, sink, options, shape);
     } catch (const std::bad_alloc&) {
         // A line longer than the memory there is, for one: the temporary
         // file is gone with the unwinding, and a pattern run goes on.
@@ -126,22 +86,25 @@ std::string ConvertResult::message() const
 namespace {
 
 // Rows handed on by a conversion that then failed are taken back, so that
-// the map adds none; where that fails, the failure is the writing's.
-void take_back(const Target& target, ConvertResult& result)
+// the map adds none; where that fails, the failure is the writing's. After
+// a failed write the sink is let go of all the same, and the failure
+// stays.
+void take_back(RowSink& sink, ConvertResult& result)
 {
     std::error_code error;
-    if (target.stream != nullptr && !result &&
-        result.failure != ConvertFailure::writing_output &&
-        !target.stream->take_back(error)) {
+    if (result) {
+        return;
+    }
+    if (!sink.abort(error) && result.failure != ConvertFailure::writing_output) {
         result = {ConvertFailure::writing_output, error, {}};
     }
 }
 
-ConvertResult convert_retrying_alone(const std::string& in_path, const Target& target,
+ConvertResult convert_retrying_alone(const std::string& in_path, RowSink& sink,
                                      const ConvertOptions& options,
                                      const StreamShape& shape)
 {
-    ConvertResult result = convert_catching_bad_alloc(in_path, target, options, shape);
+    ConvertResult result = convert_catching_bad_alloc(in_path, sink, options, shape);
     // Spread over threads, a map holds chunks for each of them, and each
     // thread memory of its own (the C library's allocator gives each its
     // own arena): where that was more than the memory there is, the map is
@@ -150,7 +113,7 @@ ConvertResult convert_retrying_alone(const std::string& in_path, const Target& t
     // pipe; what the failed conversion wrote is gone with it.
     if (shape.workers != 0 && result.error == std::errc::not_enough_memory &&
         file_type(in_path) == FileType::regular) {
-        take_back(target, result);
+        take_back(sink, result);
         if (result.failure == ConvertFailure::writing_output) {
             return result;
         }
@@ -158,9 +121,9 @@ ConvertResult convert_retrying_alone(const std::string& in_path, const Target& t
         alone.workers = 0;
         alone.pool = nullptr;
         result = ConvertResult{};
-        result = convert_catching_bad_alloc(in_path, target, options, alone);
+        result = convert_catching_bad_alloc(in_path, sink, options, alone);
     }
-    take_back(target, result);
+    take_back(sink, result);
     return result;
 }
 
@@ -169,51 +132,19 @@ ConvertResult convert_retrying_alone(const std::string& in_path, const Target& t
 ConvertResult convert_map_file(const std::string& in_path, const std::string& out_path,
                                const ConvertOptions& options, const StreamShape& shape)
 {
-    return convert_retrying_alone(in_path, Target{out_path}, options, shape);
+    CsvSink csv(out_path, options);
+    return convert_retrying_alone(in_path, csv, options, shape);
+}
+
+ConvertResult convert_map_into(const std::string& in_path, RowSink& rows,
+                               const ConvertOptions& options, const StreamShape& shape)
+{
+    return convert_retrying_alone(in_path, rows, options, shape);
 }
 
 namespace {
 
-// Rows of one table of many maps, each led by the map's name as a field:
-// a lead that does not fit in memory fails the map as its rows would.
-ConvertResult convert_table_rows(const std::string& in_path, const Target& target,
-                                 const ConvertOptions& options,
-                                 const StreamShape& shape)
-{
-    std::string lead;
-    try {
-        lead = table_row_lead(in_path);
-    } catch (const std::bad_alloc&) {
-        return {ConvertFailure::reading_input,
-                std::make_error_code(std::errc::not_enough_memory),
-                {}};
-    }
-    ConvertOptions table = options;
-    table.row_lead = lead;
-    return convert_retrying_alone(in_path, target, table, shape);
-}
-
-}  // namespace
-
-ConvertResult convert_map_rows(const std::string& in_path,
-                               const ConvertOptions& options,
-                               const StreamShape& shape, std::string room)
-{
-    const std::string no_csv;
-    return convert_table_rows(in_path, Target{no_csv, &room, nullptr}, options, shape);
-}
-
-ConvertResult stream_map_rows(const std::string& in_path,
-                              const ConvertOptions& options, const RowStream& rows,
-                              const StreamShape& shape)
-{
-    const std::string no_csv;
-    return convert_table_rows(in_path, Target{no_csv, nullptr, &rows}, options, shape);
-}
-
-namespace {
-
-ConvertResult convert_file(const std::string& in_path, const Target& target,
+ConvertResult convert_file(const std::string& in_path, RowSink& sink,
                            const ConvertOptions& options, const StreamShape& shape)
 {
     errno = 0;
@@ -225,21 +156,13 @@ ConvertResult convert_file(const std::string& in_path, const Target& target,
     std::setvbuf(in.get(), nullptr, _IONBF, 0);
 
     std::error_code error;
-    ConvertResult result;
-    PendingCsv csv(target.csv);
-    RowSink out;
-    if (target.stream != nullptr) {
-        out.stream = target.stream;
-    } else if (target.csv.empty()) {
-        target.room->clear();
-        out.rows = target.room;
-    } else {
-        out.csv = &csv;
-        if (!csv.open(error)) {
-            return {ConvertFailure::opening_output, error, {}};
-        }
+    if (const ConvertFailure failure = sink.begin(error);
+        failure != ConvertFailure::none) {
+        return {failure, error, {}};
     }
-    const StreamResult streamed = convert_stream(in.get(), out, options, shape);
+    ConvertOptions led = options;
+    led.row_lead = sink.row_lead();
+    const StreamResult streamed = convert_stream(in.get(), sink, led, shape);
     switch (streamed.failure) {
     case StreamFailure::reading:
         return {ConvertFailure::reading_input, streamed.error, {}};
@@ -248,13 +171,11 @@ ConvertResult convert_file(const std::string& in_path, const Target& target,
     case StreamFailure::none:
         break;
     }
-    if (out.csv != nullptr && !csv.commit(error)) {
+    if (!sink.commit(error)) {
         return {ConvertFailure::writing_output, error, {}};
     }
+    ConvertResult result;
     result.faces = streamed.faces;
-    if (out.rows != nullptr) {
-        result.rows = std::move(*target.room);
-    }
     return result;
 }
 

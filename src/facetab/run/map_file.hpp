@@ -1,33 +1,25 @@
-// Converting one map file into one CSV file, and what became of it. The
-// CSV is written beside its target where no one sees it by the target's
-// name (platform/pending_file.hpp) and takes that name only when
-// complete, so a failed conversion leaves no partial file and destroys no
-// existing one.
+// Converting one map file into where its rows go (row_sink.hpp), and what
+// became of it. A CSV of its own is written beside its target where no one
+// sees it by the target's name (platform/pending_file.hpp) and takes that
+// name only when complete, so a failed conversion leaves no partial file
+// and destroys no existing one.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <system_error>
 
 #include "facetab/convert_options.hpp"
 #include "facetab/parse/map_scanner.hpp"
 #include "facetab/run/chunk_pipeline.hpp"
+#include "facetab/run/row_sink.hpp"
 
 namespace facetab {
-
-enum class ConvertFailure {
-    none,
-    opening_input,
-    opening_output,
-    reading_input,
-    writing_output,
-};
 
 struct ConvertResult {
     ConvertFailure failure = ConvertFailure::none;
     std::error_code error;  // the system's reason for the failure
     FaceCounts faces;       // faces that gave no row, of a converted map
-    std::string rows = {};  // the rows of a map converted into memory
+    std::string rows = {};  // the rows of a map converted into memory (map_batch.hpp)
 
     explicit operator bool() const noexcept
     {
@@ -44,29 +36,13 @@ ConvertResult convert_map_file(const std::string& in_path, const std::string& ou
                                const ConvertOptions& options,
                                const StreamShape& shape = default_stream_shape());
 
-// Where rows of one table go as a conversion makes them.
-struct RowStream {
-    WriteRows write;
-    // Takes back every row handed on since the conversion began; false,
-    // with the error, when it cannot.
-    std::function<bool(std::error_code&)> take_back;
-};
-
-// Convert the map file `in_path` into rows of one table of many maps, held
-// in the result: no header, and every row starts with the map's name as
-// a field (table_row_lead). The rows are made in `room`, whose memory
-// (the rows of an earlier map, say) they so reuse. Prints nothing.
-ConvertResult convert_map_rows(const std::string& in_path,
+// Convert the map file `in_path` into `rows`, with the conversion spread
+// over threads as `shape` says: begun once the map is open, committed when
+// the map is converted, aborted when it fails (not for a failed write,
+// after which nothing of the run's output is kept), so that a map that
+// fails adds no row. Prints nothing.
+ConvertResult convert_map_into(const std::string& in_path, RowSink& rows,
                                const ConvertOptions& options,
-                               const StreamShape& shape = default_stream_shape(),
-                               std::string room = {});
-
-// The same, handing the rows to `rows` as they are made, in map order, so
-// that no more of them are held than a conversion holds anyway. When the
-// map then fails (not for a failed write), what was handed on is taken
-// back, and the map adds no row. Prints nothing.
-ConvertResult stream_map_rows(const std::string& in_path,
-                              const ConvertOptions& options, const RowStream& rows,
-                              const StreamShape& shape = default_stream_shape());
+                               const StreamShape& shape = default_stream_shape());
 
 }  // namespace facetab

@@ -1,0 +1,120 @@
+// Where the rows of one map's conversion go as it makes them: the map's
+// own CSV, the map's part of one table file of many maps, or memory. A
+// conversion begins its sink once the map is open, writes the rows in map
+// order, and then commits it, or aborts it when the map fails, which takes
+// back whatever it handed on.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "facetab/convert_options.hpp"
+#include "facetab/run/pending_csv.hpp"
+
+namespace facetab {
+
+enum class ConvertFailure {
+    none,
+    opening_input,
+    opening_output,
+    reading_input,
+    writing_output,
+};
+
+class RowSink {
+public:
+    RowSink() = default;
+    RowSink(const RowSink&) = delete;
+    RowSink& operator=(const RowSink&) = delete;
+    virtual ~RowSink() = default;
+
+    // Before the first row: a CSV of its own is created and given its
+    // header. Returns what failed, with the error, or none.
+    virtual ConvertFailure begin(std::error_code& error) = 0;
+
+    // What every row starts with before its classname: in one table of
+    // many maps, the map's name as a field and a comma; else nothing.
+    // Known once begun.
+    virtual std::string_view row_lead() const noexcept { return {}; }
+
+    virtual bool write(std::string_view rows, std::error_code& error) = 0;
+
+    // The map failed, or is to be converted again: whatever was handed on
+    // is taken back (a CSV of its own is gone, an old one kept). Safe
+    // whether or not the sink was begun. False, with the error, when it
+    // cannot be.
+    virtual bool abort(std::error_code& error) = 0;
+
+    // The map is converted: its rows are in place (a CSV of its own takes
+    // its name). False, with the error, when that fails; what was handed
+    // on is then gone.
+    virtual bool commit(std::error_code& error) = 0;
+};
+
+// A map's own CSV: complete under its name `target`, or not there.
+class CsvSink final : public RowSink {
+public:
+    CsvSink(std::string target, const ConvertOptions& options)
+        : csv_(std::move(target)), options_(options)
+    {
+    }
+
+    ConvertFailure begin(std::error_code& error) override;
+    bool write(std::string_view rows, std::error_code& error) override;
+    bool abort(std::error_code& error) override;
+    bool commit(std::error_code& error) override;
+
+private:
+    PendingCsv csv_;
+    const ConvertOptions& options_;
+};
+
+// The rows of the map `map` in one table of many maps, held in memory
+// until they are taken, for a table that cannot take rows back or for a
+// map converted beside others. The rows are made in `room`, whose memory
+// (the rows of an earlier map, say) they so reuse.
+class MemoryRows final : public RowSink {
+public:
+    explicit MemoryRows(std::string_view map, std::string room = {})
+        : map_(map), rows_(std::move(room))
+    {
+    }
+
+    ConvertFailure begin(std::error_code& error) override;
+    std::string_view row_lead() const noexcept override { return lead_; }
+    bool write(std::string_view rows, std::error_code& error) override;
+    bool abort(std::error_code& error) override;
+    bool commit(std::error_code& error) override;
+
+    // The rows made, once committed; the sink is empty after.
+    std::string take_rows() noexcept { return std::move(rows_); }
+
+private:
+    std::string_view map_;
+    std::string lead_;
+    std::string rows_;
+};
+
+// The rows of the map `map` written straight into one table file of many
+// maps as they are made; those of a map that fails are cut back from it.
+class TablePart final : public RowSink {
+public:
+    TablePart(PendingCsv& table, std::string_view map) : table_(table), map_(map) {}
+
+    ConvertFailure begin(std::error_code& error) override;
+    std::string_view row_lead() const noexcept override { return lead_; }
+    bool write(std::string_view rows, std::error_code& error) override;
+    bool abort(std::error_code& error) override;
+    bool commit(std::error_code& error) override;
+
+private:
+    PendingCsv& table_;
+    std::string_view map_;
+    std::string lead_;
+    bool begun_ = false;
+    std::uint64_t start_ = 0;  // the table's size when the map began
+};
+
+}  // namespace facetab
