@@ -8,7 +8,6 @@
 #include "cli/console.hpp"
 #include "cli/console_text.hpp"
 #include "facetab/run/map_file.hpp"
-#include "cli/output_name.hpp"
 
 namespace facetab {
 
@@ -123,13 +122,6 @@ bool report_file(const std::string& csv, const ConvertResult& result)
         print_notes(result.faces);
     }
     return true;
-}
-
-bool run_file(const std::string& path, const RunOptions& options)
-{
-    announce_file(path);
-    const std::string csv = output_name(path);
-    return report_file(csv, convert_map_file(path, csv, options.convert));
 }
 
 }  // namespace facetab

@@ -23,9 +23,4 @@ std::string notes_text(const FaceCounts& faces);
 // converted.
 bool report_file(const std::string& csv, const ConvertResult& result);
 
-// Announce one input, derive its CSV name, convert it and report how it
-// went: the completion message on standard output, or what went wrong on
-// the error stream. True when the file was converted.
-bool run_file(const std::string& path, const RunOptions& options);
-
 }  // namespace facetab

@@ -11,13 +11,11 @@
 #include "cli/console.hpp"
 #include "cli/console_text.hpp"
 #include "platform/file_access.hpp"
-#include "cli/file_run.hpp"
 #include "cli/help.hpp"
 #include "cli/interrupts.hpp"
-#include "cli/pattern_run.hpp"
+#include "cli/map_run.hpp"
 #include "cli/run_options.hpp"
 #include "cli/run_textures.hpp"
-#include "cli/table_run.hpp"
 
 namespace {
 
@@ -93,22 +91,8 @@ int run(int argc, char* argv[])
     }
     // The texture sources live for the whole run: each is read once.
     facetab::RunTextures textures(options);
-    if (facetab::has_wildcard(argv[1])) {
-        return facetab::run_pattern(argv[1], options, textures);
-    }
-    if (!options.maps.empty()) {
-        return facetab::run_maps({argv[1]}, options, textures);
-    }
-    if (options.output) {
-        const facetab::TableRun table =
-            facetab::run_table({argv[1]}, options, textures);
-        return table.all_converted && table.table_written ? 0 : 1;
-    }
-    facetab::RunOptions single = options;
-    single.convert.textures = textures.for_maps({argv[1]}).front();
-    const bool converted = facetab::run_file(argv[1], single);
-    textures.print_warnings();
-    return converted ? 0 : 1;
+    return facetab::run_maps(facetab::find_inputs(argv[1], options), options,
+                             textures);
 }
 
 // Running short of memory where no map's conversion can take it (the

@@ -124,8 +124,15 @@ TableRun run_table(const std::vector<std::string>& maps, const RunOptions& optio
     }
     const std::string shown = table.shown_name();
     // How a map's conversion went, once its turn has come: its rows are
-    // added to the table, and then it is reported.
+    // added to the table (a map converted straight into a table file has
+    // them there already), and then it is reported. A failed write is the
+    // table's: the run ends.
     const auto take = [&](const ConvertResult& result) {
+        if (result.failure == ConvertFailure::writing_output) {
+            error = result.error;
+            run.table_written = false;
+            return;
+        }
         if (result && !table.write(result.rows, error)) {
             run.table_written = false;
         }
@@ -139,18 +146,6 @@ TableRun run_table(const std::vector<std::string>& maps, const RunOptions& optio
         return run.table_written && !standard_output_closed();
     };
 
-    // How a map converted straight into the table file went: its rows are
-    // there, or taken back.
-    const auto take_streamed = [&](const ConvertResult& result) {
-        if (result.failure == ConvertFailure::writing_output) {
-            error = result.error;
-            run.table_written = false;
-            return;
-        }
-        run.all_converted = report_file(shown, result) && run.all_converted;
-        textures.print_warnings();
-    };
-
     // A map that runs short of memory fails as a map (map_batch.hpp); what
     // the run holds besides, the maps' names and its messages, ends it
     // when it cannot be had: the table cannot be completed.
@@ -161,55 +156,43 @@ TableRun run_table(const std::vector<std::string>& maps, const RunOptions& optio
         for (std::size_t i = 0; i < maps.size(); ++i) {
             jobs.push_back({maps[i], std::string(), sources[i]});
         }
-        // As in a pattern run: a thread per processor and no more than there
-        // are maps; with one, each map is split across threads of its own
-        // where that pays, as a single file is, and goes straight into a table
-        // file. Standard output, a device or a pipe cannot take rows back:
-        // there a map's rows are held until the map is converted.
-        const auto threads =
-            static_cast<unsigned>(std::min<std::size_t>(usable_cpus(), jobs.size()));
-        if (threads < 2) {
+        // Maps converted beside others hold their rows in memory until
+        // their turn. One after another, each goes straight into a table
+        // file as its rows are made; standard output, a device or a pipe
+        // cannot take rows back, so there a map's rows are held until the
+        // map is converted.
+        std::vector<bool> streamed(jobs.size(), false);
+        BatchReport report;
+        report.keep_going = keep_going;
+        report.next = [&](std::size_t job) { announce_file(jobs[job].map); };
+        report.convert_in_turn = [&](std::size_t job, std::string room) {
             ConvertOptions each = options.convert;
-            std::string room;  // each map's rows reuse the memory of the last one's
-            for (std::size_t i = 0; i < maps.size(); ++i) {
-                if (!keep_going()) {
-                    break;
-                }
-                const std::string& map = maps[i];
-                each.textures = sources[i];
-                announce_file(map);
-                if (table.takes_back()) {
-                    take_streamed(table.convert_into(map, each));
-                    continue;
-                }
-                MemoryRows rows(map, std::move(room));
-                ConvertResult result = convert_map_into(map, rows, each);
-                if (result) {
-                    result.rows = rows.take_rows();
-                }
-                take(result);
-                room = std::move(result.rows);
+            each.textures = sources[job];
+            if (table.takes_back()) {
+                streamed[job] = true;
+                return table.convert_into(jobs[job].map, each);
             }
-        } else {
-            BatchReport report;
-            report.keep_going = keep_going;
-            report.next = [&](std::size_t job) { announce_file(jobs[job].map); };
-            report.done = [&](std::size_t job, const ConvertResult& result) {
-                // Rows that did not fit in memory with no other map in flight
-                // go straight into a table file instead, one chunk at a time
-                // on this thread, as on one processor, which holds none.
-                if (table.takes_back() &&
-                    result.error == std::errc::not_enough_memory) {
-                    ConvertOptions each = options.convert;
-                    each.textures = sources[job];
-                    take_streamed(
-                        table.convert_into(jobs[job].map, each, StreamShape{}));
-                    return;
-                }
-                take(result);
-            };
-            convert_map_files(jobs, options.convert, threads, report);
-        }
+            MemoryRows rows(jobs[job].map, std::move(room));
+            ConvertResult result = convert_map_into(jobs[job].map, rows, each);
+            if (result) {
+                result.rows = rows.take_rows();
+            }
+            return result;
+        };
+        report.done = [&](std::size_t job, const ConvertResult& result) {
+            // Rows that did not fit in memory with no other map in flight
+            // go straight into a table file instead, one chunk at a time
+            // on this thread, as on one processor, which holds none.
+            if (!streamed[job] && table.takes_back() &&
+                result.error == std::errc::not_enough_memory) {
+                ConvertOptions each = options.convert;
+                each.textures = sources[job];
+                take(table.convert_into(jobs[job].map, each, StreamShape{}));
+                return;
+            }
+            take(result);
+        };
+        convert_map_files(jobs, options.convert, report);
     } catch (const std::bad_alloc&) {
         error = std::make_error_code(std::errc::not_enough_memory);
         run.table_written = false;

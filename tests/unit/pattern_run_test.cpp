@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/directory_search.hpp"
-#include "cli/pattern_run.hpp"
+#include "cli/map_run.hpp"
 
 namespace {
 

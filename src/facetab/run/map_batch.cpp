@@ -17,6 +17,7 @@
 #include "platform/file_names.hpp"
 #include "facetab/run/chunk_pipeline.hpp"
 #include "platform/os_limits.hpp"
+#include "platform/usable_cpus.hpp"
 #include "facetab/run/work_pool.hpp"
 
 namespace facetab {
@@ -64,14 +65,20 @@ void convert_one_after_another(const std::vector<MapJob>& jobs,
                                const ConvertOptions& options,
                                const BatchReport& report)
 {
-    StreamShape whole;
-    whole.workers = 0;
+    // Each map alone: split across threads of its own where that pays.
+    const StreamShape shape = default_stream_shape();
+    std::string room;  // each map's rows reuse the memory of the last one's
     for (std::size_t job = 0; job < jobs.size(); ++job) {
         if (!keep_going(report)) {
             return;
         }
         report.next(job);
-        report.done(job, convert_job(jobs[job], options, whole));
+        ConvertResult result =
+            report.convert_in_turn
+                ? report.convert_in_turn(job, std::move(room))
+                : convert_job(jobs[job], options, shape, std::move(room));
+        report.done(job, result);
+        room = std::move(result.rows);
     }
 }
 
@@ -394,6 +401,14 @@ private:
 };
 
 }  // namespace
+
+void convert_map_files(const std::vector<MapJob>& jobs,
+                       const ConvertOptions& options, const BatchReport& report)
+{
+    const auto threads =
+        static_cast<unsigned>(std::min<std::size_t>(usable_cpus(), jobs.size()));
+    convert_map_files(jobs, options, threads, report);
+}
 
 void convert_map_files(const std::vector<MapJob>& jobs, const ConvertOptions& options,
                        unsigned threads, const BatchReport& report)

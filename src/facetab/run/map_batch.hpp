@@ -52,14 +52,24 @@ struct BatchReport {
     // they would (their CSVs committed or discarded) and are not reported,
     // and convert_map_files returns once they have.
     std::function<bool()> keep_going;
+    // When set, how a map is converted when the run converts its maps one
+    // after another on the calling thread (one processor, one map, or no
+    // thread to be had), given memory for its rows to reuse: the caller's
+    // own way, such as straight into a table file. Unset, the job is
+    // converted as a pattern run converts it.
+    std::function<ConvertResult(std::size_t job, std::string room)> convert_in_turn;
 };
 
-// Converts each job's map into its CSV on `threads` threads. With fewer
-// than two (or none to be had), the maps are converted one after another
-// on the calling thread, which starts no thread at all. What `next` or
-// `done` throws (std::bad_alloc, say) ends the run as keep_going's false
-// does, and is passed on once the maps in flight have ended. Prints
-// nothing.
+// Converts each job's map into its CSV on a thread per usable processor,
+// but no more than there are maps: what every run of the tool does.
+void convert_map_files(const std::vector<MapJob>& jobs,
+                       const ConvertOptions& options, const BatchReport& report);
+
+// The same on `threads` threads. With fewer than two (or none to be had),
+// the maps are converted one after another on the calling thread, each
+// split across threads of its own where that pays, as a single map is. What `next`
+// or `done` throws (std::bad_alloc, say) ends the run as keep_going's false does,
+// and is passed on once the maps in flight have ended. Prints nothing.
 void convert_map_files(const std::vector<MapJob>& jobs, const ConvertOptions& options,
                        unsigned threads, const BatchReport& report);
 
