@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "facetab/convert.hpp"
+#include "convert_text.hpp"
 #include "facetab/csv/csv_layouts.hpp"
 #include "csv_properties.hpp"
 #include "facetab/parse/face_line.hpp"

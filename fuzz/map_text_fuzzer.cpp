@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "facetab/convert.hpp"
+#include "convert_text.hpp"
 #include "csv_properties.hpp"
 #include "game_dir_bytes.hpp"
 #include "facetab/parse/map_scanner.hpp"

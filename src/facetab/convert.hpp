@@ -1,6 +1,6 @@
 // The conversion library's interface: many map files to CSV files, one
-// map file to a CSV file, a map in memory to CSV text, one face line to
-// one row, and the flag names.
+// map file to a CSV file, the map scanner and face readers they use, and
+// the flag names.
 #pragma once
 
 #include "facetab/convert_options.hpp"

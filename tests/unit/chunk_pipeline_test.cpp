@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "convert_text.hpp"
 #include "facetab/csv/csv_layouts.hpp"
 #include "facetab/parse/map_scanner.hpp"
 #include "facetab/run/chunk_pipeline.hpp"

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "facetab/convert.hpp"
+#include "convert_text.hpp"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "convert_text.hpp"
 #include "facetab/csv/csv_layouts.hpp"
 #include "facetab/parse/face_line.hpp"
 #include "facetab/parse/fast_numbers.hpp"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "convert_text.hpp"
 #include "facetab/csv/csv_layouts.hpp"
 #include "facetab/run/map_batch.hpp"
 #include "facetab/parse/map_scanner.hpp"

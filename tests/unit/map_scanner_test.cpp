@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "convert_text.hpp"
 #include "facetab/csv/csv_layouts.hpp"
 #include "csv_properties.hpp"
 #include "facetab/parse/map_scanner.hpp"

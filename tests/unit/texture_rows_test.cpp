@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "facetab/convert.hpp"
+#include "convert_text.hpp"
 #include "cli/file_run.hpp"
 #include "game_dir_bytes.hpp"
 #include "facetab/run/map_batch.hpp"

@@ -1,9 +1,7 @@
 #include "facetab/parse/face_line.hpp"
 
-#include "facetab/csv/csv_layouts.hpp"
 #include "facetab/parse/fast_numbers.hpp"
 #include "facetab/parse/scan_rules.hpp"
-#include "facetab/parse/whole_line_reader.hpp"
 
 namespace facetab {
 
@@ -78,33 +76,6 @@ bool scan_integers_or_end(Cursor& cur, FaceFields& face) noexcept
 
 }  // namespace
 
-bool parse_face_line(std::string_view line, FaceFields& face) noexcept
-{
-    FaceFields whole;
-    switch (parse_whole_line(line, whole)) {
-    case FaceForm::standard:
-        face = whole;
-        return true;
-    case FaceForm::none:
-        return parse_face_line_by_fields(line, face);
-    case FaceForm::no_integers:
-    case FaceForm::valve:
-    case FaceForm::brush_primitive:
-        break;
-    }
-    return false;
-}
-
-bool parse_face_line_by_fields(std::string_view line, FaceFields& face) noexcept
-{
-    FaceFields parsed;
-    if (parse_face_line_any_form(line, parsed) != FaceForm::standard) {
-        return false;
-    }
-    face = parsed;
-    return true;
-}
-
 FaceForm parse_face_line_any_form(std::string_view line, FaceFields& face,
                                   bool texture_numbers) noexcept
 {
@@ -151,18 +122,6 @@ bool parse_brush_primitive_line(std::string_view line, FaceFields& face) noexcep
     }
     parsed.empty_cells = empty_texture_numbers;
     face = parsed;
-    return true;
-}
-
-bool convert_face_line(std::string_view line, std::string& row,
-                       std::string_view classname, std::int32_t brush,
-                       const ConvertOptions& options, std::string_view newline)
-{
-    FaceFields face;
-    if (!parse_face_line(line, face)) {
-        return false;
-    }
-    append_face_row(row, classname, brush, face, options, newline);
     return true;
 }
 

@@ -1,24 +1,12 @@
-// One brush face line of a map: reading its fields, and turning it into
-// one CSV row.
+// One brush face line of a map: reading its fields field by field, in
+// every form.
 #pragma once
 
-#include <cstdint>
-#include <string>
 #include <string_view>
 
-#include "facetab/convert_options.hpp"
 #include "facetab/csv/face_fields.hpp"
 
 namespace facetab {
-
-// Match " ( %f %f %f ) ( %f %f %f ) ( %f %f %f ) %s %f %f %f %f %f %d %d %d"
-// under scanf rules. Anything after the face value is ignored. Lines in
-// the layout editors write go to the whole-line reader, the rest field by
-// field.
-bool parse_face_line(std::string_view line, FaceFields& face) noexcept;
-
-// The same, field by field: the definition the whole-line reader follows.
-bool parse_face_line_by_fields(std::string_view line, FaceFields& face) noexcept;
 
 // Reads a face line in whichever form it is, field by field, into `face`
 // (left as it was when the form is none). In the Valve form the shifts
@@ -34,12 +22,5 @@ FaceForm parse_face_line_any_form(std::string_view line, FaceFields& face,
 // when the line is not one). The texture matrix is only checked: the row
 // leaves the shift, rotation and stretch cells empty.
 bool parse_brush_primitive_line(std::string_view line, FaceFields& face) noexcept;
-
-// Parse one face line (leading white space already passed over) and append
-// its CSV row, followed by `newline`, to `row`. Returns false and leaves
-// `row` as it was when the line is not a complete face line.
-bool convert_face_line(std::string_view line, std::string& row,
-                       std::string_view classname, std::int32_t brush,
-                       const ConvertOptions& options, std::string_view newline = {});
 
 }  // namespace facetab

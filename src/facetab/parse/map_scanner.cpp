@@ -987,18 +987,4 @@ void MapScanner::finish()
     }
 }
 
-FaceCounts convert_map_text(std::string_view map, std::string& csv,
-                            const ConvertOptions& options, std::string_view newline)
-{
-    append_header(csv, options, newline);
-    MapScanner scanner(options, newline);
-    // In slices, so that the rows of one slice at a time are held twice.
-    constexpr std::size_t slice = std::size_t{64} << 10;
-    for (std::size_t at = 0; at < map.size(); at += slice) {
-        scanner.feed(map.substr(at, slice), csv);
-    }
-    scanner.finish(csv);
-    return scanner.faces();
-}
-
 }  // namespace facetab

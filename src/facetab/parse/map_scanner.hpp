@@ -241,10 +241,4 @@ private:
     std::unique_ptr<TextureLookup> textures_;
 };
 
-// Convert a whole map held in memory: header line, then one row per face
-// the rules read, each followed by `newline`. Appends to `csv`; returns
-// the counts of faces without a row.
-FaceCounts convert_map_text(std::string_view map, std::string& csv,
-                            const ConvertOptions& options, std::string_view newline);
-
 }  // namespace facetab
