@@ -175,8 +175,8 @@ void BM_Convert(benchmark::State& state, const BenchMap& map,
                 facetab::ConvertOptions options, facetab::StreamShape shape)
 {
     for (auto _ : state) {
-        const facetab::ConvertResult result =
-            facetab::convert_map_file(map.path, csv_path, options, shape);
+        const facetab::ConvertResult result = facetab::convert_map_file(
+            map.path, csv_path, options, shape, map.textures);
         if (!result) {
             state.SkipWithError(result.message().c_str());
             return;
@@ -599,7 +599,6 @@ int main(int argc, char** argv)
                     map.prefix + shape_name + std::string(layout.name);
                 facetab::ConvertOptions options = layout.options;
                 options.all = map.all;
-                options.textures = map.textures;
                 benchmark::RegisterBenchmark(name.c_str(), BM_Convert, map, options,
                                              shape)
                     ->UseRealTime()

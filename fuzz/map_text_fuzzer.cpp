@@ -47,7 +47,7 @@ std::string convert_in_blocks(std::string_view map,
 {
     std::string csv;
     facetab::append_header(csv, options, facetab::native_newline);
-    facetab::MapScanner scanner(options, facetab::native_newline);
+    facetab::MapScanner scanner(options, {}, facetab::native_newline);
     std::uint32_t state = seed * 2654435761u + 1u;
     while (!map.empty()) {
         state = state * 1103515245u + 12345u;
@@ -89,7 +89,7 @@ std::string convert_as_stream(std::string_view map,
         return true;
     };
     const facetab::StreamResult result = facetab::convert_map_stream(
-        read, write, options, facetab::native_newline, shape);
+        read, write, options, {}, facetab::native_newline, shape);
     if (result.failure != facetab::StreamFailure::none) {
         fail("reading from memory failed", map);
     }
@@ -271,10 +271,11 @@ void check_counts_with_textures(const std::vector<Record>& without_sources,
     facetab::ConvertOptions options = facetab::every_layout[1].options;  // full
     options.all = true;
     options.line = true;
-    options.textures = &fuzz_textures();
+    facetab::MapContext context;
+    context.textures = &fuzz_textures();
     std::string csv;
     const facetab::FaceCounts faces =
-        facetab::convert_map_text(map, csv, options, facetab::native_newline);
+        facetab::convert_map_text(map, csv, options, facetab::native_newline, context);
     const std::vector<Record> rows = parse_rows(csv);
     if (rows.size() != without_sources.size()) {
         fail("texture sources changed the number of rows", map);

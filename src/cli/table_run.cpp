@@ -41,10 +41,11 @@ public:
     // Converts the map straight into the table file, its rows written as
     // they are made; those of a map that fails are taken back.
     ConvertResult convert_into(const std::string& map, const ConvertOptions& options,
+                               TextureSources* textures,
                                const StreamShape& shape = default_stream_shape())
     {
         TablePart rows(*file_, map);
-        return convert_map_into(map, rows, options, shape);
+        return convert_map_into(map, rows, options, textures, shape);
     }
 
     // How the completion messages name it.
@@ -166,14 +167,14 @@ TableRun run_table(const std::vector<std::string>& maps, const RunOptions& optio
         report.keep_going = keep_going;
         report.next = [&](std::size_t job) { announce_file(jobs[job].map); };
         report.convert_in_turn = [&](std::size_t job, std::string room) {
-            ConvertOptions each = options.convert;
-            each.textures = sources[job];
             if (table.takes_back()) {
                 streamed[job] = true;
-                return table.convert_into(jobs[job].map, each);
+                return table.convert_into(jobs[job].map, options.convert,
+                                          sources[job]);
             }
             MemoryRows rows(jobs[job].map, std::move(room));
-            ConvertResult result = convert_map_into(jobs[job].map, rows, each);
+            ConvertResult result =
+                convert_map_into(jobs[job].map, rows, options.convert, sources[job]);
             if (result) {
                 result.rows = rows.take_rows();
             }
@@ -185,9 +186,8 @@ TableRun run_table(const std::vector<std::string>& maps, const RunOptions& optio
             // on this thread, as on one processor, which holds none.
             if (!streamed[job] && table.takes_back() &&
                 result.error == std::errc::not_enough_memory) {
-                ConvertOptions each = options.convert;
-                each.textures = sources[job];
-                take(table.convert_into(jobs[job].map, each, StreamShape{}));
+                take(table.convert_into(jobs[job].map, options.convert, sources[job],
+                                        StreamShape{}));
                 return;
             }
             take(result);

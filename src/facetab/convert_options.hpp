@@ -1,6 +1,8 @@
 // What a conversion is asked to do: the CSV layout and the reading rules,
 // chosen by the option words. One value of it travels from the command
-// line to the scanner and the row writer.
+// line to the scanner and the row writer. What a run adds for one map
+// (its rows' lead in a table, its texture sources) travels beside it, in a
+// MapContext.
 #pragma once
 
 #include <string_view>
@@ -18,6 +20,10 @@ struct ConvertOptions {
     bool all = false;
     // A line column first: the number of the face's line in its map.
     bool line = false;
+};
+
+// What a run adds to the option words for one map.
+struct MapContext {
     // What every row starts with before its classname: in one table of
     // many maps, the map's name as a CSV field and a comma; empty for a
     // CSV of one map. The text belongs to the caller.

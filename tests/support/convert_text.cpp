@@ -46,10 +46,11 @@ bool convert_face_line(std::string_view line, std::string& row,
 }
 
 FaceCounts convert_map_text(std::string_view map, std::string& csv,
-                            const ConvertOptions& options, std::string_view newline)
+                            const ConvertOptions& options, std::string_view newline,
+                            const MapContext& context)
 {
     append_header(csv, options, newline);
-    MapScanner scanner(options, newline);
+    MapScanner scanner(options, context, newline);
     // In slices, so that the rows of one slice at a time are held twice.
     constexpr std::size_t slice = std::size_t{64} << 10;
     for (std::size_t at = 0; at < map.size(); at += slice) {

@@ -35,6 +35,7 @@ bool convert_face_line(std::string_view line, std::string& row,
 // the rules read, each followed by `newline`. Appends to `csv`; returns
 // the counts of faces without a row.
 FaceCounts convert_map_text(std::string_view map, std::string& csv,
-                            const ConvertOptions& options, std::string_view newline);
+                            const ConvertOptions& options, std::string_view newline,
+                            const MapContext& context = {});
 
 }  // namespace facetab

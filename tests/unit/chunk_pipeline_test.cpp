@@ -79,7 +79,7 @@ Streamed stream(const std::string& map, const ConvertOptions& options,
             streamed.rows.append(block);
             return true;
         },
-        options, "\n", shape);
+        options, {}, "\n", shape);
     return streamed;
 }
 
@@ -263,7 +263,7 @@ TEST(MapStream, AReadErrorEndsTheConversion)
                 wrote = true;
                 return true;
             },
-            {}, "\n", shape);
+            {}, {}, "\n", shape);
         EXPECT_EQ(result.failure, StreamFailure::reading)
             << shape.workers << " workers";
         EXPECT_EQ(result.error, std::errc::io_error) << shape.workers << " workers";
@@ -328,7 +328,7 @@ TEST(MapStream, AfterAFailedWriteNothingMoreIsWritten)
                     rows.append(block);
                     return true;
                 },
-                full_names, "\n", shape);
+                full_names, {}, "\n", shape);
             EXPECT_EQ(result.failure, c.failure);
             EXPECT_EQ(result.error, c.error);
             EXPECT_EQ(writes_after_failure, 0);

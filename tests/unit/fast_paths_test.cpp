@@ -673,7 +673,7 @@ TEST(FastPaths, MapsReadInPlaceAsLineByLine)
                 facetab::convert_map_text(map, whole, options, "\n");
             std::string by_lines;
             facetab::append_header(by_lines, options, "\n");
-            facetab::MapScanner scanner(options, "\n");
+            facetab::MapScanner scanner(options, {}, "\n");
             for (std::size_t at = 0; at < map.size(); at += 100) {
                 scanner.feed(std::string_view(map).substr(at, 100), by_lines);
             }
@@ -885,7 +885,8 @@ TEST(FastPaths, RowPrefixesAsRowsWrittenWhole)
             for (const auto& layout : facetab::every_layout) {
                 facetab::ConvertOptions options = layout.options;
                 options.line = line_column;
-                options.row_lead = lead;
+                facetab::MapContext context;
+                context.row_lead = lead;
                 SCOPED_TRACE(std::string(layout.name) + " lead " +
                              testing::PrintToString(lead) +
                              (line_column ? " line" : ""));
@@ -923,7 +924,7 @@ TEST(FastPaths, RowPrefixesAsRowsWrittenWhole)
                     ++line;
                 }
                 std::string csv;
-                facetab::convert_map_text(map, csv, options, "\n");
+                facetab::convert_map_text(map, csv, options, "\n", context);
                 EXPECT_EQ(expected, csv);
             }
         }

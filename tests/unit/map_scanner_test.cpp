@@ -184,7 +184,7 @@ TEST(MapScanner, BlockBoundariesDoNotMatter)
     for (const std::size_t block : {1u, 2u, 7u, 64u, 1000u}) {
         std::string csv;
         facetab::append_header(csv, full_names, "\n");
-        facetab::MapScanner scanner(full_names, "\n");
+        facetab::MapScanner scanner(full_names, {}, "\n");
         for (std::size_t at = 0; at < map.size(); at += block) {
             scanner.feed(std::string_view(map).substr(at, block), csv);
         }
@@ -652,7 +652,7 @@ Readings read_every_way(std::string_view map, const facetab::ConvertOptions& opt
 {
     Readings readings;
     readings.whole = scan(map, options);
-    facetab::MapScanner scanner(options, "\n");
+    facetab::MapScanner scanner(options, {}, "\n");
     for (const char c : map) {
         scanner.feed(std::string_view(&c, 1), readings.in_bytes.rows);
     }
@@ -674,7 +674,7 @@ Readings read_every_way(std::string_view map, const facetab::ConvertOptions& opt
     shape.chunk_size = 16;
     shape.workers = 2;
     readings.streamed.faces =
-        facetab::convert_map_stream(read, write, options, "\n", shape).faces;
+        facetab::convert_map_stream(read, write, options, {}, "\n", shape).faces;
     return readings;
 }
 

@@ -135,12 +135,13 @@ TEST_P(TextureRows, FlagsComeFromTheLineOrTheTexture)
     const std::string map =
         "{\n{\n" + (form.primitive ? "brushDef\n{\n" + line + "}\n" : line) + "}\n}\n";
     facetab::ConvertOptions options{true, true, true};
-    options.textures = sources == Sources::none    ? nullptr
+    facetab::MapContext context;
+    context.textures = sources == Sources::none    ? nullptr
                        : sources == Sources::empty ? &no_directory
                                                    : game.sources();
     std::string csv;
     const facetab::FaceCounts faces =
-        facetab::convert_map_text(map, csv, options, "\n");
+        facetab::convert_map_text(map, csv, options, "\n", context);
     const std::string row = replace_texture(
         sources == Sources::found ? form.row_found : form.row_missing, texture);
     EXPECT_EQ(std::string(facetab::header_line(options)) +
@@ -158,7 +159,7 @@ TEST_P(TextureRows, FlagsComeFromTheLineOrTheTexture)
     options.all = false;
     std::string standard;
     const facetab::FaceCounts standard_faces =
-        facetab::convert_map_text(map, standard, options, "\n");
+        facetab::convert_map_text(map, standard, options, "\n", context);
     EXPECT_EQ(std::string(facetab::header_line(options)) + std::string("\n"),
               standard);
     EXPECT_EQ(1u, standard_faces.passed_over);
@@ -188,10 +189,11 @@ TEST(TextureRows, EachKindOfMetadataInTheNameLayout)
     }
     map += "}\n}\n";
     facetab::ConvertOptions options{true, false, true};
-    options.textures = game.sources();
+    facetab::MapContext context;
+    context.textures = game.sources();
     std::string csv;
     const facetab::FaceCounts faces =
-        facetab::convert_map_text(map, csv, options, "\n");
+        facetab::convert_map_text(map, csv, options, "\n", context);
     const std::string numbers = ",0,0,0,1.000000,1.000000,";
     EXPECT_EQ(std::string(facetab::header_line(options)) + "\n" +
                   "worldspawn,4,e1u1/clip" + numbers +
@@ -238,13 +240,14 @@ TEST(TextureRows, SourcesChangeNoRowOfFacesWithIntegers)
         SCOPED_TRACE(layout.name);
         facetab::ConvertOptions options = layout.options;
         options.all = true;
+        facetab::MapContext context;
         std::string without;
         const facetab::FaceCounts faces_without =
-            facetab::convert_map_text(map, without, options, "\n");
-        options.textures = game.sources();
+            facetab::convert_map_text(map, without, options, "\n", context);
+        context.textures = game.sources();
         std::string with;
         const facetab::FaceCounts faces_with =
-            facetab::convert_map_text(map, with, options, "\n");
+            facetab::convert_map_text(map, with, options, "\n", context);
         EXPECT_EQ(without, with);
         EXPECT_EQ(0u, faces_without.flags_unknown);
         EXPECT_EQ(0u, faces_with.flags_unknown);
@@ -266,10 +269,11 @@ TEST(TextureRows, TexturesNotFoundInTheOrderTheMapFirstUsesThem)
     std::string map = map_of_textures(textures, 200, true);
     map += map_of_textures({"missing/m3", "late", "sky1", "missing/m0"}, 20, true);
     facetab::ConvertOptions options{true, false, true};
-    options.textures = game.sources();
+    facetab::MapContext context;
+    context.textures = game.sources();
     std::string whole;
     const facetab::FaceCounts faces =
-        facetab::convert_map_text(map, whole, options, "\n");
+        facetab::convert_map_text(map, whole, options, "\n", context);
     std::vector<std::string> expected;
     for (int i = 0; i < 14; ++i) {
         expected.push_back("missing/m" + std::to_string(i));
@@ -298,16 +302,16 @@ TEST(TextureRows, TexturesNotFoundInTheOrderTheMapFirstUsesThem)
             facetab::StreamShape shape;
             shape.chunk_size = chunk_size;
             shape.workers = workers;
-            const facetab::StreamResult streamed =
-                facetab::convert_map_stream(read, write, options, "\n", shape);
+            const facetab::StreamResult streamed = facetab::convert_map_stream(
+                read, write, options, context, "\n", shape);
             EXPECT_EQ(whole.substr(whole.find('\n') + 1), rows);
             EXPECT_TRUE(streamed.faces == faces);
         }
     }
 }
 
-// In a batch each map's own sources, where its job names them, take the
-// place of the run's.
+// In a batch each map takes its textures from its own job's sources: maps
+// of one run may lie in different game directories.
 TEST(TextureRows, ABatchJobsSourcesTakeThePlaceOfTheRuns)
 {
     GameDir game;

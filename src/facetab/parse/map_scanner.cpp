@@ -435,7 +435,7 @@ inline void add_row_as_read(const FaceFields& face, std::int32_t brush,
                             const ConvertOptions& options, std::string_view newline)
 {
     if (options.line) {
-        const std::string_view lead = options.row_lead;
+        const std::string_view lead = out.row_lead;
         const std::string_view prefix = row_prefix(context, brush, {});
         char* row = out.rows.room(lead.size() + line_number_bound +
                                   face_row_bound(prefix.size(), face, newline.size()));
@@ -443,7 +443,7 @@ inline void add_row_as_read(const FaceFields& face, std::int32_t brush,
         out.rows.keep_until(write_face_row(row, prefix, face, options, newline));
         return;
     }
-    const std::string_view prefix = row_prefix(context, brush, options.row_lead);
+    const std::string_view prefix = row_prefix(context, brush, out.row_lead);
     char* const row =
         out.rows.room(face_row_bound(prefix.size(), face, newline.size()));
     out.rows.keep_until(write_face_row(row, prefix, face, options, newline));
@@ -818,13 +818,15 @@ bool StateChange::apply(BrushContext& state) const
     return true;
 }
 
-MapScanner::MapScanner(const ConvertOptions& options, std::string_view newline)
+MapScanner::MapScanner(const ConvertOptions& options, const MapContext& context,
+                       std::string_view newline)
     : options_(options), newline_(newline)
 {
-    if (options.all && options.textures != nullptr && !options.textures->empty()) {
-        textures_ = std::make_unique<TextureLookup>(*options.textures);
+    if (options.all && context.textures != nullptr && !context.textures->empty()) {
+        textures_ = std::make_unique<TextureLookup>(*context.textures);
         out_.textures = textures_.get();
     }
+    out_.row_lead = context.row_lead;
     out_.faces = no_faces();
 }
 

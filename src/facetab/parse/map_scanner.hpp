@@ -135,6 +135,8 @@ struct ScanOutput {
     // Where faces look up their texture's defaults: set with `all` and
     // texture sources, null otherwise.
     TextureLookup* textures = nullptr;
+    // What every row starts with before its classname (MapContext).
+    std::string_view row_lead = {};
 };
 
 // True when `text`, after leading white space, starts with one of the
@@ -200,7 +202,8 @@ private:
 
 class MapScanner {
 public:
-    MapScanner(const ConvertOptions& options, std::string_view newline);
+    MapScanner(const ConvertOptions& options, const MapContext& context,
+               std::string_view newline);
 
     // Starts again, with no rows and no line begun, at a line whose
     // earlier lines left the state `context`.

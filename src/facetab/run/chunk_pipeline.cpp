@@ -76,11 +76,12 @@ constexpr unsigned most_workers = 31;
 class ChunkPipeline {
 public:
     ChunkPipeline(const WriteRows& write, const ConvertOptions& options,
-                  std::string_view newline, const StreamShape& shape,
-                  std::size_t chunk_size)
-        : write_(write), scanner_(options, newline), options_(options),
-          newline_(newline), workers_(std::min(shape.workers, most_workers)),
-          shared_pool_(shape.pool), oversized_above_(2 * chunk_size)
+                  const MapContext& context, std::string_view newline,
+                  const StreamShape& shape, std::size_t chunk_size)
+        : write_(write), scanner_(options, context, newline), options_(options),
+          context_(context), newline_(newline),
+          workers_(std::min(shape.workers, most_workers)), shared_pool_(shape.pool),
+          oversized_above_(2 * chunk_size)
     {
         // Two chunks for each worker, one being converted and one waiting,
         // plus one being written and one being filled. The chunks hold no
@@ -361,7 +362,7 @@ private:
             chunk.rows.clear();
         } else {
             try {
-                MapScanner scanner(options_, newline_);
+                MapScanner scanner(options_, context_, newline_);
                 convert_chunk(chunk, scanner);
             } catch (const std::bad_alloc&) {
                 converted = false;
@@ -395,6 +396,7 @@ private:
     const WriteRows& write_;
     MapScanner scanner_;  // for converting without threads
     ConvertOptions options_;
+    MapContext context_;
     std::string_view newline_;
     unsigned workers_;
     WorkPool* shared_pool_;
@@ -446,11 +448,12 @@ StreamShape default_stream_shape() noexcept
 
 StreamResult convert_map_stream(const ReadBytes& read, const WriteRows& write,
                                 const ConvertOptions& options,
-                                std::string_view newline, const StreamShape& shape)
+                                const MapContext& context, std::string_view newline,
+                                const StreamShape& shape)
 {
     StreamResult result;
     const std::size_t chunk_size = std::max<std::size_t>(shape.chunk_size, 1);
-    ChunkPipeline pipeline(write, options, newline, shape, chunk_size);
+    ChunkPipeline pipeline(write, options, context, newline, shape, chunk_size);
     std::string carried;  // the start of a line the last chunk cut off
     for (;;) {
         Chunk* const chunk = pipeline.next_empty();

@@ -61,6 +61,7 @@ using WriteRows = std::function<bool(std::string_view, std::error_code&)>;
 // reading failure with std::errc::not_enough_memory.
 StreamResult convert_map_stream(const ReadBytes& read, const WriteRows& write,
                                 const ConvertOptions& options,
-                                std::string_view newline, const StreamShape& shape);
+                                const MapContext& context, std::string_view newline,
+                                const StreamShape& shape);
 
 }  // namespace facetab

@@ -38,22 +38,19 @@ StreamShape shape_for(const std::string& path, const StreamShape& split)
     return shape;
 }
 
-ConvertResult convert_job(const MapJob& job, const ConvertOptions& run_options,
+ConvertResult convert_job(const MapJob& job, const ConvertOptions& options,
                           const StreamShape& shape, std::string room = {})
 {
-    ConvertOptions options = run_options;
-    if (job.textures != nullptr) {
-        options.textures = job.textures;
-    }
     if (job.csv.empty()) {
         MemoryRows rows(job.map, std::move(room));
-        ConvertResult result = convert_map_into(job.map, rows, options, shape);
+        ConvertResult result =
+            convert_map_into(job.map, rows, options, job.textures, shape);
         if (result) {
             result.rows = rows.take_rows();
         }
         return result;
     }
-    return convert_map_file(job.map, job.csv, options, shape);
+    return convert_map_file(job.map, job.csv, options, shape, job.textures);
 }
 
 bool keep_going(const BatchReport& report)

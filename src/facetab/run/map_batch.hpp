@@ -34,8 +34,8 @@ struct MapJob {
     // converted into memory (MemoryRows) and handed to `done` in its
     // result's rows, for the caller to add to the table.
     std::string csv;
-    // The texture sources of this map, in place of the options' own when
-    // set: maps of one run may lie in different game directories.
+    // The texture sources of this map (MapContext): maps of one run may
+    // lie in different game directories. Null when there are none.
     TextureSources* textures = nullptr;
 };
 

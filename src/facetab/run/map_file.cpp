@@ -22,8 +22,8 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 std::error_code last_error() noexcept { return {errno, std::generic_category()}; }
 
-StreamResult convert_stream(std::FILE* in, RowSink& out,
-                            const ConvertOptions& options, const StreamShape& shape)
+StreamResult convert_stream(std::FILE* in, RowSink& out, const ConvertOptions& options,
+                            const MapContext& context, const StreamShape& shape)
 {
     const ReadBytes read = [in](char* into, std::size_t size,
                                 std::error_code& read_error) {
@@ -38,18 +38,20 @@ StreamResult convert_stream(std::FILE* in, RowSink& out,
                                    std::error_code& write_error) {
         return out.write(rows, write_error);
     };
-    return convert_map_stream(read, write, options, native_newline, shape);
+    return convert_map_stream(read, write, options, context, native_newline, shape);
 }
 
 ConvertResult convert_file(const std::string& in_path, RowSink& sink,
-                           const ConvertOptions& options, const StreamShape& shape);
+                           const ConvertOptions& options, TextureSources* textures,
+                           const StreamShape& shape);
 
 ConvertResult convert_catching_bad_alloc(const std::string& in_path, RowSink& sink,
                                          const ConvertOptions& options,
+                                         TextureSources* textures,
                                          const StreamShape& shape)
 {
     try {
-        return convert_file(in_path, sink, options, shape);
+        return convert_file(in_path, sink, options, textures, shape);
     } catch (const std::bad_alloc&) {
         // A line longer than the memory there is, for one: the temporary
         // file is gone with the unwinding, and a pattern run goes on.
@@ -102,9 +104,11 @@ void take_back(RowSink& sink, ConvertResult& result)
 
 ConvertResult convert_retrying_alone(const std::string& in_path, RowSink& sink,
                                      const ConvertOptions& options,
+                                     TextureSources* textures,
                                      const StreamShape& shape)
 {
-    ConvertResult result = convert_catching_bad_alloc(in_path, sink, options, shape);
+    ConvertResult result =
+        convert_catching_bad_alloc(in_path, sink, options, textures, shape);
     // Spread over threads, a map holds chunks for each of them, and each
     // thread memory of its own (the C library's allocator gives each its
     // own arena): where that was more than the memory there is, the map is
@@ -121,7 +125,7 @@ ConvertResult convert_retrying_alone(const std::string& in_path, RowSink& sink,
         alone.workers = 0;
         alone.pool = nullptr;
         result = ConvertResult{};
-        result = convert_catching_bad_alloc(in_path, sink, options, alone);
+        result = convert_catching_bad_alloc(in_path, sink, options, textures, alone);
     }
     take_back(sink, result);
     return result;
@@ -130,22 +134,25 @@ ConvertResult convert_retrying_alone(const std::string& in_path, RowSink& sink,
 }  // namespace
 
 ConvertResult convert_map_file(const std::string& in_path, const std::string& out_path,
-                               const ConvertOptions& options, const StreamShape& shape)
+                               const ConvertOptions& options,
+                               const StreamShape& shape, TextureSources* textures)
 {
     CsvSink csv(out_path, options);
-    return convert_retrying_alone(in_path, csv, options, shape);
+    return convert_retrying_alone(in_path, csv, options, textures, shape);
 }
 
 ConvertResult convert_map_into(const std::string& in_path, RowSink& rows,
-                               const ConvertOptions& options, const StreamShape& shape)
+                               const ConvertOptions& options,
+                               TextureSources* textures, const StreamShape& shape)
 {
-    return convert_retrying_alone(in_path, rows, options, shape);
+    return convert_retrying_alone(in_path, rows, options, textures, shape);
 }
 
 namespace {
 
 ConvertResult convert_file(const std::string& in_path, RowSink& sink,
-                           const ConvertOptions& options, const StreamShape& shape)
+                           const ConvertOptions& options, TextureSources* textures,
+                           const StreamShape& shape)
 {
     errno = 0;
     const FilePtr in(open_file(in_path, "rb"));
@@ -160,9 +167,11 @@ ConvertResult convert_file(const std::string& in_path, RowSink& sink,
         failure != ConvertFailure::none) {
         return {failure, error, {}};
     }
-    ConvertOptions led = options;
-    led.row_lead = sink.row_lead();
-    const StreamResult streamed = convert_stream(in.get(), sink, led, shape);
+    MapContext context;
+    context.row_lead = sink.row_lead();
+    context.textures = textures;
+    const StreamResult streamed =
+        convert_stream(in.get(), sink, options, context, shape);
     switch (streamed.failure) {
     case StreamFailure::reading:
         return {ConvertFailure::reading_input, streamed.error, {}};

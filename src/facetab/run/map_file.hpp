@@ -31,18 +31,21 @@ struct ConvertResult {
 };
 
 // Convert the map file `in_path` into the CSV file `out_path`, with the
-// conversion spread over threads as `shape` says. Prints nothing.
+// conversion spread over threads as `shape` says, its faces' textures
+// looked up in `textures` (MapContext). Prints nothing.
 ConvertResult convert_map_file(const std::string& in_path, const std::string& out_path,
                                const ConvertOptions& options,
-                               const StreamShape& shape = default_stream_shape());
+                               const StreamShape& shape = default_stream_shape(),
+                               TextureSources* textures = nullptr);
 
-// Convert the map file `in_path` into `rows`, with the conversion spread
-// over threads as `shape` says: begun once the map is open, committed when
+// Convert the map file `in_path` into `rows`, its faces' textures looked
+// up in `textures`, with the conversion spread over threads as `shape`
+// says: begun once the map is open, committed when
 // the map is converted, aborted when it fails (not for a failed write,
 // after which nothing of the run's output is kept), so that a map that
 // fails adds no row. Prints nothing.
 ConvertResult convert_map_into(const std::string& in_path, RowSink& rows,
-                               const ConvertOptions& options,
+                               const ConvertOptions& options, TextureSources* textures,
                                const StreamShape& shape = default_stream_shape());
 
 }  // namespace facetab
