@@ -5,7 +5,13 @@
 // large enough to be split across the threads are among them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <map>
 #include <string>
 #include <vector>
@@ -305,6 +311,200 @@ TEST(MapBatch, KeepGoingFalseEndsTheRun)
         if (threads == 0) {
             EXPECT_EQ(3U, csvs);
         }
+    }
+}
+
+// A file system of the test's own under the batch: every map is a name,
+// nothing is read or written, and each conversion does what the case
+// says, so that the test sets the order of events. It notes when each
+// conversion starts and ends, and how many are in flight at once.
+class ScriptedSystem final : public facetab::BatchSystem {
+public:
+    using Step = std::function<ConvertResult(std::size_t job, int attempt)>;
+
+    ScriptedSystem(const std::vector<MapJob>& jobs, Step step)
+        : jobs_(jobs), step_(std::move(step)), attempts_(jobs.size(), 0)
+    {
+    }
+
+    std::size_t files_left = 1000;
+
+    std::size_t open_files_left() override { return files_left; }
+    bool file_size(const std::string&, std::uintmax_t& size) override
+    {
+        size = 1;  // small: never split
+        return true;
+    }
+    std::string file_name_key(const std::string& path) override { return path; }
+    ConvertResult convert(const MapJob& job, const facetab::ConvertOptions&,
+                          const facetab::StreamShape&, std::string) override
+    {
+        const std::size_t index = index_of(job);
+        int attempt = 0;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            attempt = attempts_[index]++;
+            events_.push_back("s" + std::to_string(index));
+            most_in_flight_ = std::max(most_in_flight_, ++in_flight_);
+            changed_.notify_all();
+        }
+        ConvertResult result = step_(index, attempt);
+        const std::lock_guard<std::mutex> lock(mutex_);
+        events_.push_back("e" + std::to_string(index));
+        --in_flight_;
+        changed_.notify_all();
+        return result;
+    }
+
+    // Waits, for a step, until `event` has happened ("s2": job 2 started,
+    // "e2": it ended), or `bound` has passed; true when it has.
+    bool wait_for(const std::string& event,
+                  std::chrono::milliseconds bound = std::chrono::seconds(5))
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, bound, [&] {
+            return std::find(events_.begin(), events_.end(), event) != events_.end();
+        });
+    }
+
+    // Where `event` stands among the events; the count of events when it
+    // never happened.
+    std::size_t position(const std::string& event) const
+    {
+        return static_cast<std::size_t>(
+            std::find(events_.begin(), events_.end(), event) - events_.begin());
+    }
+    int attempts(std::size_t job) const { return attempts_[job]; }
+    unsigned most_in_flight() const { return most_in_flight_; }
+
+private:
+    std::size_t index_of(const MapJob& job) const
+    {
+        for (std::size_t i = 0; i < jobs_.size(); ++i) {
+            if (&jobs_[i] == &job) {
+                return i;
+            }
+        }
+        ADD_FAILURE() << "a job that is not the run's: " << job.map;
+        return 0;
+    }
+
+    const std::vector<MapJob>& jobs_;
+    Step step_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> events_;
+    std::vector<int> attempts_;
+    unsigned in_flight_ = 0;
+    unsigned most_in_flight_ = 0;
+};
+
+ConvertResult failed_with(std::errc reason)
+{
+    return {facetab::ConvertFailure::reading_input, std::make_error_code(reason), {}};
+}
+
+// What the batch reported, in order: "ok" or the failure's reason, a word a
+// job.
+std::string run_scripted(const std::vector<MapJob>& jobs, unsigned threads,
+                         ScriptedSystem& system)
+{
+    std::string reported;
+    facetab::BatchReport report;
+    report.next = [](std::size_t) {};
+    report.done = [&](std::size_t, const ConvertResult& result) {
+        reported += result ? "ok " : result.error.message() + " ";
+    };
+    facetab::convert_map_files(jobs, {}, threads, report, system);
+    return reported;
+}
+
+// A map that reads a file an earlier map writes, or writes a file an
+// earlier map reads or writes, starts only once that map has ended, though
+// threads are free: the run gives what one map after another gives. Job 0
+// is held until it sees the later job start, or for a moment that is
+// plenty for a free thread to start it; an unrelated job runs meanwhile.
+TEST(MapBatch, MapsThatMeetInAFileWaitForEachOther)
+{
+    struct Case {
+        const char* name;
+        MapJob later;
+    };
+    const Case cases[] = {
+        {"reads the CSV the first writes", {"x.csv", "y.csv"}},
+        {"writes the map the first reads", {"y.map", "x.map"}},
+        {"writes the CSV the first writes", {"z.map", "x.csv"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<MapJob> jobs = {
+            {"x.map", "x.csv"}, {"u.map", "u.csv"}, c.later};
+        ScriptedSystem* system_here = nullptr;
+        ScriptedSystem system(jobs, [&](std::size_t job, int) {
+            if (job == 0) {
+                system_here->wait_for("s2", std::chrono::milliseconds(300));
+            }
+            return ConvertResult{};
+        });
+        system_here = &system;
+        EXPECT_EQ("ok ok ok ", run_scripted(jobs, 4, system));
+        EXPECT_LT(system.position("e0"), system.position("s2"));
+    }
+}
+
+// A map that fails for want of open files or memory while others are in
+// flight goes back in line and converts once fewer are; one that fails so
+// alone is reported as failed, converted no more often than twice.
+TEST(MapBatch, AMapShortOfRoomAmongOthersIsConvertedAgain)
+{
+    std::vector<MapJob> jobs;
+    for (int i = 0; i < 6; ++i) {
+        jobs.push_back(
+            {"m" + std::to_string(i) + ".map", "m" + std::to_string(i) + ".csv"});
+    }
+    for (const std::errc reason :
+         {std::errc::too_many_files_open, std::errc::not_enough_memory}) {
+        SCOPED_TRACE(std::make_error_code(reason).message());
+        ScriptedSystem* system_here = nullptr;
+        ScriptedSystem crowded(jobs, [&](std::size_t job, int attempt) {
+            if (job == 2 && attempt == 0) {
+                system_here->wait_for("s3");  // another map is in flight
+                return failed_with(reason);
+            }
+            return ConvertResult{};
+        });
+        system_here = &crowded;
+        EXPECT_EQ("ok ok ok ok ok ok ", run_scripted(jobs, 3, crowded));
+        EXPECT_EQ(2, crowded.attempts(2));
+
+        const std::vector<MapJob> one = {jobs[0]};
+        ScriptedSystem alone(one,
+                             [&](std::size_t, int) { return failed_with(reason); });
+        EXPECT_EQ(std::make_error_code(reason).message() + " ",
+                  run_scripted(one, 3, alone));
+        EXPECT_GE(2, alone.attempts(0));
+    }
+}
+
+// The open files the process has left bound the maps in flight: three a
+// map (its map, its CSV, the old CSV it replaces).
+TEST(MapBatch, OpenFilesLeftBoundTheMapsInFlight)
+{
+    std::vector<MapJob> jobs;
+    for (int i = 0; i < 8; ++i) {
+        jobs.push_back(
+            {"m" + std::to_string(i) + ".map", "m" + std::to_string(i) + ".csv"});
+    }
+    for (const std::size_t files :
+         {std::size_t{3}, std::size_t{7}, std::size_t{1000}}) {
+        SCOPED_TRACE(std::to_string(files) + " files left");
+        ScriptedSystem system(jobs, [](std::size_t, int) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return ConvertResult{};
+        });
+        system.files_left = files;
+        EXPECT_EQ("ok ok ok ok ok ok ok ok ", run_scripted(jobs, 4, system));
+        EXPECT_LE(system.most_in_flight(), std::max<std::size_t>(files / 3, 1));
     }
 }
 

@@ -27,11 +27,12 @@ namespace {
 // Split across the pool for a map over split_above; whole otherwise, and
 // whole too when its size cannot be told (the conversion then says why it
 // cannot read it, or reads it anyway, as from a pipe).
-StreamShape shape_for(const std::string& path, const StreamShape& split)
+StreamShape shape_for(BatchSystem& system, const std::string& path,
+                      const StreamShape& split)
 {
     std::uintmax_t size = 0;
     StreamShape shape = split;
-    if (!file_size(path, size) || size <= split_above) {
+    if (!system.file_size(path, size) || size <= split_above) {
         shape.workers = 0;
         shape.pool = nullptr;
     }
@@ -53,6 +54,24 @@ ConvertResult convert_job(const MapJob& job, const ConvertOptions& options,
     return convert_map_file(job.map, job.csv, options, shape, job.textures);
 }
 
+class RealBatchSystem final : public BatchSystem {
+public:
+    std::size_t open_files_left() override { return facetab::open_files_left(); }
+    bool file_size(const std::string& path, std::uintmax_t& size) override
+    {
+        return facetab::file_size(path, size);
+    }
+    std::string file_name_key(const std::string& path) override
+    {
+        return facetab::file_name_key(path);
+    }
+    ConvertResult convert(const MapJob& job, const ConvertOptions& options,
+                          const StreamShape& shape, std::string room) override
+    {
+        return convert_job(job, options, shape, std::move(room));
+    }
+};
+
 bool keep_going(const BatchReport& report)
 {
     return !report.keep_going || report.keep_going();
@@ -60,7 +79,7 @@ bool keep_going(const BatchReport& report)
 
 void convert_one_after_another(const std::vector<MapJob>& jobs,
                                const ConvertOptions& options,
-                               const BatchReport& report)
+                               const BatchReport& report, BatchSystem& system)
 {
     // Each map alone: split across threads of its own where that pays.
     const StreamShape shape = default_stream_shape();
@@ -73,7 +92,7 @@ void convert_one_after_another(const std::vector<MapJob>& jobs,
         ConvertResult result =
             report.convert_in_turn
                 ? report.convert_in_turn(job, std::move(room))
-                : convert_job(jobs[job], options, shape, std::move(room));
+                : system.convert(jobs[job], options, shape, std::move(room));
         report.done(job, result);
         room = std::move(result.rows);
     }
@@ -104,7 +123,7 @@ struct JobOrder {
     std::vector<std::vector<std::size_t>> then;  // later jobs waiting for each
 };
 
-JobOrder order_jobs(const std::vector<MapJob>& jobs)
+JobOrder order_jobs(const std::vector<MapJob>& jobs, BatchSystem& system)
 {
     constexpr std::size_t nobody = SIZE_MAX;
     struct FileUse {
@@ -121,8 +140,8 @@ JobOrder order_jobs(const std::vector<MapJob>& jobs)
         if (jobs[job].csv.empty()) {
             continue;  // converted into memory: it writes no file
         }
-        std::string read = file_name_key(jobs[job].map);
-        std::string written = file_name_key(jobs[job].csv);
+        std::string read = system.file_name_key(jobs[job].map);
+        std::string written = system.file_name_key(jobs[job].csv);
         before.clear();
         if (const auto use = uses.find(read);
             use != uses.end() && use->second.writer != nobody) {
@@ -158,11 +177,12 @@ JobOrder order_jobs(const std::vector<MapJob>& jobs)
 class Batch {
 public:
     Batch(const std::vector<MapJob>& jobs, const ConvertOptions& options,
-          unsigned threads)
-        : jobs_(jobs), options_(options), order_(order_jobs(jobs)),
-          results_(jobs.size()), limit_before_(jobs.size(), 0),
-          started_at_(jobs.size(), 0), crowded_start_(jobs.size(), false),
-          split_(default_stream_shape()), pool_(threads)
+          unsigned threads, BatchSystem& system)
+        : jobs_(jobs), options_(options), system_(system),
+          order_(order_jobs(jobs, system)), results_(jobs.size()),
+          limit_before_(jobs.size(), 0), started_at_(jobs.size(), 0),
+          crowded_start_(jobs.size(), false), split_(default_stream_shape()),
+          pool_(threads)
     {
         ready_.reserve(jobs.size());
         for (std::size_t job = 0; job < jobs.size(); ++job) {
@@ -171,7 +191,7 @@ public:
             }
         }
         split_.pool = &pool_;
-        const std::size_t by_files = open_files_left() / files_per_map;
+        const std::size_t by_files = system_.open_files_left() / files_per_map;
         limit_ = static_cast<unsigned>(
             std::clamp<std::size_t>(by_files, 1, std::max(pool_.size(), 1U)));
     }
@@ -246,9 +266,9 @@ private:
             }
             ConvertResult result;
             try {
-                result = convert_job(jobs_[*next], options_,
-                                     shape_for(jobs_[*next].map, split_),
-                                     take_spare_rows());
+                result = system_.convert(jobs_[*next], options_,
+                                         shape_for(system_, jobs_[*next].map, split_),
+                                         take_spare_rows());
             } catch (const std::bad_alloc&) {
                 result = {ConvertFailure::reading_input,
                           std::make_error_code(std::errc::not_enough_memory),
@@ -372,6 +392,7 @@ private:
 
     const std::vector<MapJob>& jobs_;
     const ConvertOptions& options_;
+    BatchSystem& system_;
     std::mutex mutex_;
     std::condition_variable finished_one_;
     JobOrder order_;
@@ -399,6 +420,12 @@ private:
 
 }  // namespace
 
+BatchSystem& real_batch_system() noexcept
+{
+    static RealBatchSystem system;
+    return system;
+}
+
 void convert_map_files(const std::vector<MapJob>& jobs,
                        const ConvertOptions& options, const BatchReport& report)
 {
@@ -407,23 +434,24 @@ void convert_map_files(const std::vector<MapJob>& jobs,
     convert_map_files(jobs, options, threads, report);
 }
 
-void convert_map_files(const std::vector<MapJob>& jobs, const ConvertOptions& options,
-                       unsigned threads, const BatchReport& report)
+void convert_map_files(const std::vector<MapJob>& jobs,
+                       const ConvertOptions& options, unsigned threads,
+                       const BatchReport& report, BatchSystem& system)
 {
     if (threads < 2) {
-        convert_one_after_another(jobs, options, report);
+        convert_one_after_another(jobs, options, report, system);
         return;
     }
     // Without room for the run's own tables, or without a thread to be had,
     // the maps are converted one after another.
     std::unique_ptr<Batch> batch;
     try {
-        batch = std::make_unique<Batch>(jobs, options, threads);
+        batch = std::make_unique<Batch>(jobs, options, threads, system);
     } catch (const std::bad_alloc&) {
     }
     if (!batch || !batch->has_threads()) {
         batch.reset();
-        convert_one_after_another(jobs, options, report);
+        convert_one_after_another(jobs, options, report, system);
         return;
     }
     batch->run(report);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "facetab/convert_options.hpp"
+#include "facetab/run/chunk_pipeline.hpp"
 #include "facetab/run/map_file.hpp"
 
 namespace facetab {
@@ -65,12 +66,40 @@ struct BatchReport {
 void convert_map_files(const std::vector<MapJob>& jobs,
                        const ConvertOptions& options, const BatchReport& report);
 
+// What the batch asks of the file system and of each map's conversion,
+// behind one interface: the real one for every run, and one of their own
+// for tests, which so order events exactly and make a conversion fail as
+// a crowded system does (too many open files, no memory). Called from any
+// of the batch's threads.
+class BatchSystem {
+public:
+    BatchSystem() = default;
+    BatchSystem(const BatchSystem&) = delete;
+    BatchSystem& operator=(const BatchSystem&) = delete;
+    virtual ~BatchSystem() = default;
+
+    // How many more files the process may open.
+    virtual std::size_t open_files_left() = 0;
+    // The size of the file `path` names; false when it cannot be told.
+    virtual bool file_size(const std::string& path, std::uintmax_t& size) = 0;
+    // A key that is the same for two paths exactly when they name the
+    // same file (file_name_key).
+    virtual std::string file_name_key(const std::string& path) = 0;
+    // Converts the job, its rows (a table's map) made in `room`.
+    virtual ConvertResult convert(const MapJob& job, const ConvertOptions& options,
+                                  const StreamShape& shape, std::string room) = 0;
+};
+
+// The file system as it is, and the conversion as every run makes it.
+BatchSystem& real_batch_system() noexcept;
+
 // The same on `threads` threads. With fewer than two (or none to be had),
 // the maps are converted one after another on the calling thread, each
 // split across threads of its own where that pays, as a single map is. What `next`
 // or `done` throws (std::bad_alloc, say) ends the run as keep_going's false does,
 // and is passed on once the maps in flight have ended. Prints nothing.
 void convert_map_files(const std::vector<MapJob>& jobs, const ConvertOptions& options,
-                       unsigned threads, const BatchReport& report);
+                       unsigned threads, const BatchReport& report,
+                       BatchSystem& system = real_batch_system());
 
 }  // namespace facetab
