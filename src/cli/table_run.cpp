@@ -155,7 +155,7 @@ TableRun run_table(const std::vector<std::string>& maps, const RunOptions& optio
         std::vector<MapJob> jobs;
         jobs.reserve(maps.size());
         for (std::size_t i = 0; i < maps.size(); ++i) {
-            jobs.push_back({maps[i], std::string(), sources[i]});
+            jobs.push_back({maps[i], std::string(), sources[i], JobRows::table});
         }
         // Maps converted beside others hold their rows in memory until
         // their turn. One after another, each goes straight into a table

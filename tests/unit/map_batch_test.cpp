@@ -125,7 +125,7 @@ TEST(MapBatch, TableJobsHandTheirRowsOverInJobOrder)
             facetab::testing::write_file(path, *map);
         }
         csv_jobs.push_back({path, (dir / (name + ".csv")).string()});
-        table_jobs.push_back({path, ""});
+        table_jobs.push_back({path, "", nullptr, facetab::JobRows::table});
     };
     // Names that must be quoted as a field (Windows names hold no '"').
 #ifdef _WIN32

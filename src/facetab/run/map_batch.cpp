@@ -42,7 +42,7 @@ StreamShape shape_for(BatchSystem& system, const std::string& path,
 ConvertResult convert_job(const MapJob& job, const ConvertOptions& options,
                           const StreamShape& shape, std::string room = {})
 {
-    if (job.csv.empty()) {
+    if (job.rows == JobRows::table) {
         MemoryRows rows(job.map, std::move(room));
         ConvertResult result =
             convert_map_into(job.map, rows, options, job.textures, shape);
@@ -137,7 +137,7 @@ JobOrder order_jobs(const std::vector<MapJob>& jobs, BatchSystem& system)
     order.then.resize(jobs.size());
     std::vector<std::size_t> before;
     for (std::size_t job = 0; job < jobs.size(); ++job) {
-        if (jobs[job].csv.empty()) {
+        if (jobs[job].rows == JobRows::table) {
             continue;  // converted into memory: it writes no file
         }
         std::string read = system.file_name_key(jobs[job].map);
@@ -379,7 +379,8 @@ private:
     // in line is always within that count, so the run never stalls.
     bool holds_too_many(std::size_t job) const noexcept
     {
-        return jobs_[job].csv.empty() && job >= reported_ + std::max(pool_.size(), 1U);
+        return jobs_[job].rows == JobRows::table &&
+               job >= reported_ + std::max(pool_.size(), 1U);
     }
 
     void note_start(std::size_t job)

@@ -29,15 +29,22 @@ namespace facetab {
 // Maps above this size are split into chunks across the threads.
 constexpr std::uintmax_t split_above = std::uintmax_t{8} << 20;
 
+// Where a job's rows go.
+enum class JobRows {
+    own_csv,  // into the map's own CSV file, MapJob::csv
+    // Into one table of many maps: converted into memory (MemoryRows) and
+    // handed to `done` in its result's rows, for the caller to add to the
+    // table, or converted in its turn by the caller (convert_in_turn).
+    table,
+};
+
 struct MapJob {
     std::string map;  // the map file to read
-    // The CSV file to write; empty for a map of one table of many maps,
-    // converted into memory (MemoryRows) and handed to `done` in its
-    // result's rows, for the caller to add to the table.
-    std::string csv;
+    std::string csv;  // its own CSV file, for JobRows::own_csv
     // The texture sources of this map (MapContext): maps of one run may
     // lie in different game directories. Null when there are none.
     TextureSources* textures = nullptr;
+    JobRows rows = JobRows::own_csv;
 };
 
 // What the caller hears of the run, on the thread that called, in the
