@@ -59,6 +59,10 @@ int run(int argc, char* argv[])
         return 1;
     }
     facetab::RunOptions& options = line.options;
+    // Texture folders serve the word all alone: naming one asks for it.
+    if (!options.textures.empty()) {
+        options.convert.all = true;
+    }
     // A table named by another name of standard output, where that is a
     // device or a pipe (/dev/stdout, a link to /proc/self/fd/1), is
     // standard output, as "-" is: its messages go to the error stream, and
@@ -83,10 +87,7 @@ int run(int argc, char* argv[])
     for (const std::string_view word : options.ignored) {
         facetab::print_text(stderr, facetab::ignored_word_warning(word) + "\n");
     }
-    if (!options.convert.all && !options.textures.empty()) {
-        facetab::print_text(
-            stderr, std::string(facetab::textures_without_all_warning) + "\n");
-    } else if (!facetab::texture_folders_found(options)) {
+    if (!facetab::texture_folders_found(options)) {
         return 1;
     }
     // The texture sources live for the whole run: each is read once.

@@ -1,6 +1,8 @@
 #include "cli/run_textures.hpp"
 
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "cli/console.hpp"
 #include "cli/console_text.hpp"
@@ -9,17 +11,71 @@
 
 namespace facetab {
 
-const std::string_view textures_without_all_warning =
-    "Warning: --textures has no effect without the word all";
+namespace {
 
-bool texture_folders_found(const RunOptions& options)
+bool is_separator(char c) noexcept
 {
-    for (const std::string_view folder : options.textures) {
-        if (file_type(std::string(folder)) != FileType::directory) {
+    return std::string_view(path_separators).find(c) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::optional<std::string_view> game_directory_above_textures(std::string_view folder)
+{
+    std::size_t end = folder.size();
+    while (end > 0 && is_separator(folder[end - 1])) {
+        --end;
+    }
+    std::size_t start = end;
+    while (start > 0 && !is_separator(folder[start - 1]) &&
+           !(paths_have_drive_letters && start == 2 && folder[1] == ':')) {
+        --start;
+    }
+    if (!equal_ignoring_case(folder.substr(start, end - start), "textures")) {
+        return std::nullopt;
+    }
+    if (start == 0) {
+        return std::string_view(".");
+    }
+    // The separators before it go, but a root's own (/, C:\) stays, and a
+    // drive alone (C:) is kept as it is.
+    std::size_t parent_end = start;
+    while (parent_end > 1 && is_separator(folder[parent_end - 1]) &&
+           !(paths_have_drive_letters && parent_end == 3 && folder[1] == ':')) {
+        --parent_end;
+    }
+    return folder.substr(0, parent_end);
+}
+
+std::string texture_folder_error(std::string_view folder, FileType type)
+{
+    std::string text = "Error: texture folder not found: " + std::string(folder);
+    if (type != FileType::none) {
+        text += ": it is a file; name the folder that holds it";
+    } else if (!folder.empty() && folder.front() == '~') {
+        // --textures=~/q2 and the like reach the tool with the ~ unexpanded.
+        text += " (the shell expands ~ only at the start of a word: write --textures " +
+                std::string(folder) + ")";
+    }
+    return text;
+}
+
+bool texture_folders_found(RunOptions& options)
+{
+    for (std::string_view& folder : options.textures) {
+        const FileType type = file_type(std::string(folder));
+        if (type != FileType::directory) {
             flush_standard_output();
-            print_text(stderr, "Error: texture folder not found: " +
-                                   std::string(folder) + "\n");
+            print_text(stderr, texture_folder_error(folder, type) + "\n");
             return false;
+        }
+        if (const auto above = game_directory_above_textures(folder)) {
+            flush_standard_output();
+            print_text(stderr,
+                       "Warning: --textures names a textures folder; using the game "
+                       "directory above it: " +
+                           std::string(*above) + "\n");
+            folder = *above;
         }
     }
     return true;
@@ -66,11 +122,10 @@ TextureSources* RunTextures::for_map(const std::string& map)
     std::vector<std::string> dirs(options_->textures.begin(),
                                   options_->textures.end());
     if (dirs.empty()) {
-        std::optional<std::string> own = map_game_directory(map);
-        if (!own) {
+        dirs = map_texture_directories(map);
+        if (dirs.empty()) {
             return nullptr;
         }
-        dirs.push_back(std::move(*own));
     }
     auto& sources = sources_[dirs];
     if (!sources) {

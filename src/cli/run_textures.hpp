@@ -1,6 +1,7 @@
-// The texture sources of a run's maps, used with the word all alone: the
-// game directories --textures names, for every map, or else each map's own
-// game directory (the parent of the maps folder that holds it). The run
+// The texture sources of a run's maps, used with the word all alone (which
+// --textures implies): the game directories --textures names, for every
+// map, and nothing else; or else each map's own game directory (the parent
+// of the maps folder that holds it) and the base game's beside it. The run
 // makes one TextureSources per distinct list of game directories, reading
 // their paks once, shares it among the maps that take it and keeps it to
 // its end. What is wrong with the game directories' files is printed on
@@ -9,22 +10,33 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "cli/run_options.hpp"
 #include "facetab/textures/texture_defaults.hpp"
+#include "platform/file_access.hpp"
 
 namespace facetab {
 
-// The warning for --textures without the word all, without a newline.
-extern const std::string_view textures_without_all_warning;
+// Checks each --textures folder, in order, before anything is converted.
+// A folder named textures (any case) is taken as the game directory that
+// holds it: it is replaced in `options`, with a warning on the error
+// stream. When one is no directory, prints "Error: texture folder not
+// found: DIR", as given, for the first such (saying why where it can
+// tell), and returns false: the run must then convert nothing.
+bool texture_folders_found(RunOptions& options);
 
-// Whether each --textures folder exists and is a directory. When one is
-// not, prints "Error: texture folder not found: DIR" for the first such,
-// as given, and returns false: the run must then convert nothing.
-bool texture_folders_found(const RunOptions& options);
+// The error's line for the --textures folder `folder` that is no
+// directory, of type `type`, without a newline.
+std::string texture_folder_error(std::string_view folder, FileType type);
+
+// The game directory that holds the textures folder `folder`, as written:
+// the name without its last folder and the separators before it; "." when
+// it has no other folder. Nothing when `folder` is not named textures.
+std::optional<std::string_view> game_directory_above_textures(std::string_view folder);
 
 class RunTextures {
 public:

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace facetab {
 
@@ -34,6 +35,10 @@ enum class FileType { none, regular, directory, other };
 // What `path` names, links followed; none when nothing is there or it
 // cannot be told.
 FileType file_type(const std::string& path) noexcept;
+
+// The names of the entries of the directory `path` (links followed), "."
+// and ".." left out, in no particular order; none when it cannot be read.
+std::vector<std::string> directory_names(const std::string& path);
 
 // The size of the file `path` names, links followed; false when it cannot
 // be told.

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -5,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "platform/file_access.hpp"
@@ -33,6 +35,23 @@ FileType file_type(const std::string& path) noexcept
     }
     return std::filesystem::is_directory(status) ? FileType::directory
                                                  : FileType::other;
+}
+
+std::vector<std::string> directory_names(const std::string& path)
+{
+    std::vector<std::string> names;
+    DIR* const dir = ::opendir(path.c_str());
+    if (dir == nullptr) {
+        return names;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.emplace_back(name);
+        }
+    }
+    ::closedir(dir);
+    return names;
 }
 
 bool file_size(const std::string& path, std::uintmax_t& size) noexcept

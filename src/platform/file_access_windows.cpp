@@ -97,6 +97,30 @@ FileType file_type(const std::string& path) noexcept
     }
 }
 
+// The system's own search of "DIR\\*", its names from UTF-16 to UTF-8.
+std::vector<std::string> directory_names(const std::string& path)
+{
+    std::vector<std::string> names;
+    std::string pattern = path;
+    if (pattern.empty() || (pattern.back() != '\\' && pattern.back() != '/')) {
+        pattern += '\\';
+    }
+    pattern += '*';
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = ::FindFirstFileW(system_path(pattern).c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) {
+        return names;
+    }
+    do {
+        const std::wstring_view name = entry.cFileName;
+        if (name != L"." && name != L"..") {
+            names.push_back(narrow(entry.cFileName));
+        }
+    } while (::FindNextFileW(search, &entry) != 0);
+    ::FindClose(search);
+    return names;
+}
+
 bool file_size(const std::string& path, std::uintmax_t& size) noexcept
 {
     try {

@@ -92,10 +92,12 @@ TEST(TextureFolders, AFolderThatIsNoDirectoryIsAnErrorBeforeAnything)
     };
     const Case cases[] = {
         {{"a.map", "all", "--textures", "none"}, "none"},
-        {{"a.map", "all", "--textures=b.map"}, "b.map"},  // a file
+        {{"a.map", "all", "--textures=b.map"},
+         "b.map: it is a file; name the folder that holds it"},
         {{"a.map", "--textures", "game", "all", "--textures", native("game/none")},
          native("game/none")},
         {{"a.map", "--textures=none", "all", "--textures", "b.map"}, "none"},
+        {{"a.map", "--textures", "none"}, "none"},  // without all too
         {{"*.map", "all", "--textures", "none"}, "none"},
         {{"a.map", "b.map", "all", "-o", "t.csv", "--textures=none"}, "none"},
         {{"a.map", "all", "-o", "-", "--textures", "none"}, "none"},
@@ -114,32 +116,37 @@ TEST(TextureFolders, AFolderThatIsNoDirectoryIsAnErrorBeforeAnything)
     }
 }
 
-// Without all the folders are neither checked nor opened: one warning,
-// and the conversion as without them.
-TEST(TextureFolders, WithoutAllTheyHaveNoEffect)
+// --textures asks for the word all: with it or without it, the same rows
+// and the same warnings. Without either, the map's own game directory is
+// not used.
+TEST(TextureFolders, TheyImplyTheWordAll)
 {
-    const std::string warning =
-        "Warning: --textures has no effect without the word all\n";
+    const std::string face_map =
+        "{\n\"classname\" \"worldspawn\"\n// brush 1\n{\n( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) "
+        "e1u1/clip 0 0 0 1 1\n}\n}\n";
+    const std::string all_rows = lines({"classname,brush,texture,surf,content",
+                                        "worldspawn,1,e1u1/clip,Sky,Solid"});
     struct Case {
         std::vector<std::string> args;
         std::string err;
     };
     const Case cases[] = {
-        {{"a.map", "--textures", "none"}, warning},
-        {{"a.map", "--textures=game", "hex", "--textures", "none"}, warning},
-        {{"a.map", "--textures", "game"}, warning},
-        {{"a.map"}, ""},
+        {{"a.map", "--textures", "game"}, pak_warning("game")},
+        {{"a.map", "--textures=game", "all"}, pak_warning("game")},
+        {{"a.map", "all", "--textures", "game"}, pak_warning("game")},
     };
     for (const Case& c : cases) {
         TempDir dir;
-        put_map(dir / "a.map");
+        write_file(dir / "a.map", face_map);
         put_broken_pak(dir / "game");
+        write_file(dir / "game/textures/e1u1/clip.wal", wal_bytes(0x4, 0x1, 0));
         const auto result = facetab_in(dir, c.args);
         EXPECT_EQ(0, result.status) << command_line(c.args);
         EXPECT_EQ(converted("a.map", "a.csv"), result.out) << command_line(c.args);
         EXPECT_EQ(c.err, result.err) << command_line(c.args);
+        EXPECT_EQ(all_rows, read_file(dir / "a.csv")) << command_line(c.args);
     }
-    // Nor is the map's own game directory used.
+    // Without --textures or all, the map's own game directory is not used.
     TempDir dir;
     put_map(dir / "game/maps/a.map");
     put_broken_pak(dir / "game");

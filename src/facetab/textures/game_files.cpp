@@ -74,6 +74,27 @@ bool is_drive(std::string_view name) noexcept
 
 }  // namespace
 
+bool equal_ignoring_case(std::string_view a, std::string_view b) noexcept
+{
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'a' && x <= 'z') {
+            x = static_cast<char>(x - 'a' + 'A');
+        }
+        if (y >= 'a' && y <= 'z') {
+            y = static_cast<char>(y - 'a' + 'A');
+        }
+        if (x != y) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool name_stays_inside(std::string_view name) noexcept
 {
     if (name.empty()) {
@@ -355,6 +376,65 @@ std::optional<std::string> map_game_directory(const std::string& map)
     const bool root = name_start == 0 ||
                       (paths_have_drive_letters && (*real)[name_start - 1] == ':');
     return real->substr(0, root ? name_start + 1 : name_start);
+}
+
+bool is_base_game_name(std::string_view name) noexcept
+{
+    return equal_ignoring_case(name, "baseq2") || equal_ignoring_case(name, "main");
+}
+
+std::optional<std::string> base_game_directory(const std::string& game_dir)
+{
+    // The game directory's own name, after any separator that ends it.
+    std::size_t end = game_dir.size();
+    while (end > 0 && std::string_view(path_separators).find(game_dir[end - 1]) !=
+                          std::string_view::npos) {
+        --end;
+    }
+    if (end == 0) {
+        return std::nullopt;  // a root
+    }
+    const std::size_t slash = game_dir.find_last_of(path_separators, end - 1);
+    if (slash == std::string::npos ||
+        is_base_game_name(
+            std::string_view(game_dir).substr(slash + 1, end - slash - 1))) {
+        return std::nullopt;  // a root (C:), or the base game itself
+    }
+    // The parent keeps its separator: every name is joined to it as it is.
+    const std::string parent = game_dir.substr(0, slash + 1);
+    std::vector<std::string> names = directory_names(parent);
+    std::sort(names.begin(), names.end());
+    for (const std::string_view base : {"baseq2", "main"}) {
+        std::optional<std::string> found;
+        for (const std::string& entry : names) {
+            if (!equal_ignoring_case(entry, base) ||
+                file_type(parent + entry) != FileType::directory) {
+                continue;
+            }
+            if (!found || entry == base) {
+                found = parent + entry;
+            }
+        }
+        if (found) {
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> map_texture_directories(const std::string& map)
+{
+    std::vector<std::string> dirs;
+    std::optional<std::string> own = map_game_directory(map);
+    if (!own) {
+        return dirs;
+    }
+    std::optional<std::string> base = base_game_directory(*own);
+    dirs.push_back(std::move(*own));
+    if (base) {
+        dirs.push_back(std::move(*base));
+    }
+    return dirs;
 }
 
 }  // namespace facetab

@@ -26,6 +26,10 @@
 
 namespace facetab {
 
+// Whether two names are the same but for the case of their ASCII letters,
+// as the game compares the names of its files.
+bool equal_ignoring_case(std::string_view a, std::string_view b) noexcept;
+
 // Whether the relative name `name` ('/' or '\\' between folders) stays
 // inside the folder it is taken in, on every system: false when a folder
 // of it is "..", between separators or at either end, when it starts with
@@ -135,5 +139,23 @@ bool read_pak_directory(const ReadableFile& file, std::vector<PakEntry>& entries
 // followed), when that folder is named maps, in any case. Nothing when it
 // is named otherwise or the map's real path cannot be told.
 std::optional<std::string> map_game_directory(const std::string& map);
+
+// Whether a game directory named `name` is a base game's own: baseq2
+// (Quake II) or main (Kingpin), in any case.
+bool is_base_game_name(std::string_view name) noexcept;
+
+// The base game's directory beside the game directory `game_dir`, a real
+// path (as map_game_directory gives it): the first of baseq2 and main
+// that is a directory of its parent, its name compared without regard to
+// case (the one spelled in lower case first where several are). Nothing
+// when `game_dir` is itself a base game's, or is a root, or neither is
+// there.
+std::optional<std::string> base_game_directory(const std::string& game_dir);
+
+// The game directories a map's textures are found in, as the game and
+// its compilers find them: its own game directory (map_game_directory),
+// then the base game's beside it (base_game_directory). None when no maps
+// folder holds the map.
+std::vector<std::string> map_texture_directories(const std::string& map);
 
 }  // namespace facetab

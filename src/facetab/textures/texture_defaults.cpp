@@ -62,27 +62,6 @@ constexpr std::size_t wal_header_size = 100;
 // The most of a file's content that a warning quotes, in bytes.
 constexpr std::size_t quote_limit = 80;
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) noexcept
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'a' && x <= 'z') {
-            x = static_cast<char>(x - 'a' + 'A');
-        }
-        if (y >= 'a' && y <= 'z') {
-            y = static_cast<char>(y - 'a' + 'A');
-        }
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::int32_t little_int32(const char* bytes) noexcept
 {
     const auto byte = [bytes](int i) {
