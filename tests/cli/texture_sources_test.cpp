@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -349,6 +351,137 @@ TEST(OwnGameDirectory, EachIsOpenedOncePerRun)
         facetab_in(dir / "g1/maps", {"a.map", "b.map", "all"}, one_stream);
     EXPECT_EQ(g1 + converted("a.map", "a.csv") + converted("b.map", "b.csv") + done,
               result.out);
+}
+
+// Where a run finds a map's textures, as the game and its compilers do:
+// the map's own game directory, then the base game beside it (baseq2 for
+// Quake II, main for Kingpin, in any case), unless the map's game is the
+// base game; with --textures, the folders named and nothing else. Each
+// game directory gives the texture e1u1/clip flags of its own, and a base
+// game's also gives e1u1/base (baseq2's from its pak), so the two rows
+// tell which directories were searched, and in which order.
+TEST(TextureSources, AsTheGameFindsThem)
+{
+    struct Case {
+        std::string dirs;               // game directories made, a "(file)" a file
+        std::string game;               // the one whose maps/ holds the map
+        std::vector<std::string> args;  // after the map
+        std::string found;  // e1u1/clip's and e1u1/base's flags; - missing
+        std::string err;
+    };
+    const std::string no_folder = "Error: texture folder not found: ";
+    const std::string base_missing =
+        "Note: 1 face takes its flags from a texture that was not found; its flag cells "
+        "are empty.\nNote: 1 texture was not found: e1u1/base\n";
+    const std::string textures_warning =
+        "Warning: --textures names a textures folder; using the game directory above "
+        "it: ";
+    const Case cases[] = {
+        // The map's own game directory, then the base game beside it.
+        {"q2/mod q2/baseq2", "q2/mod", {"all"}, "Light Sky", ""},
+        {"q2/mod q2/other", "q2/mod", {"all"}, "Light -", base_missing},
+        {"kp/mod kp/main", "kp/mod", {"all"}, "Light Wrap", ""},
+        {"q2/mod q2/main q2/baseq2", "q2/mod", {"all"}, "Light Sky", ""},
+        {"q2/mod q2/main q2/baseq2(file)", "q2/mod", {"all"}, "Light Wrap", ""},
+        // In any case.
+        {"q2/mod q2/BaseQ2", "q2/mod", {"all"}, "Light Sky", ""},
+        {"kp/mod kp/MAIN", "kp/mod", {"all"}, "Light Wrap", ""},
+        // The base game itself adds nothing.
+        {"q2/baseq2 q2/main", "q2/baseq2", {"all"}, "Sky Sky", ""},
+        {"kp/Main kp/baseq2", "kp/Main", {"all"}, "Wrap Wrap", ""},
+        // --textures: the folders named, in order, and nothing else.
+        {"q2/mod q2/baseq2",
+         "q2/mod",
+         {"--textures", native("q2/mod")},
+         "Light -",
+         base_missing},
+        {"q2/mod q2/baseq2",
+         "q2/mod",
+         {"--textures", native("q2/baseq2"), "--textures", native("q2/mod")},
+         "Sky Sky",
+         ""},
+        // A textures folder stands for the game directory above it.
+        {"q2/mod q2/baseq2",
+         "q2/mod",
+         {"--textures", native("q2/baseq2/textures/")},
+         "Sky Sky",
+         textures_warning + native("q2/baseq2") + "\n"},
+        // A file, and a ~ the shell left as it is, are no folders.
+        {"q2/mod q2/baseq2",
+         "q2/mod",
+         {"all", "--textures", native("q2/baseq2/pak0.pak")},
+         "",
+         no_folder + native("q2/baseq2/pak0.pak") +
+             ": it is a file; name the folder that holds it\n"},
+        {"q2/mod q2/baseq2",
+         "q2/mod",
+         {"--textures=~/q2/baseq2"},
+         "",
+         no_folder + "~/q2/baseq2 (the shell expands ~ only at the start of a word: write "
+                     "--textures ~/q2/baseq2)\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::istringstream dirs(c.dirs);
+        for (std::string game; dirs >> game;) {
+            const std::string file_mark = "(file)";
+            if (game.size() > file_mark.size() &&
+                game.compare(game.size() - file_mark.size(), file_mark.size(),
+                             file_mark) == 0) {
+                write_file(dir / game.substr(0, game.size() - file_mark.size()),
+                           "a file");
+                continue;
+            }
+            std::string lower = fs::u8path(game).filename().u8string();
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char ch) {
+                               return static_cast<char>(std::tolower(ch));
+                           });
+            const int surface = lower == "baseq2" ? 0x4
+                                : lower == "main" ? 0x8
+                                                  : 0x1;
+            const std::string wal = wal_bytes(surface, 0x1, 0);
+            fs::create_directories(dir / game / "textures/e1u1");
+            write_file(dir / game / "textures/e1u1/clip.wal", wal);
+            if (lower == "baseq2") {
+                write_file(dir / game / "pak0.pak",
+                           pak_bytes({{"textures/e1u1/base.wal", wal}}));
+            } else if (lower == "main") {
+                write_file(dir / game / "textures/e1u1/base.wal", wal);
+            }
+        }
+        fs::create_directories(dir / c.game / "maps");
+        write_file(dir / c.game / "maps/a.map",
+                   "{\n\"classname\" \"worldspawn\"\n// brush 1\n{\n"
+                   "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) e1u1/clip 0 0 0 1 1\n"
+                   "( 0 0 0 ) ( 0 64 0 ) ( 0 0 64 ) e1u1/base 0 0 0 1 1\n}\n}\n");
+        std::vector<std::string> args = {native(c.game + "/maps/a.map")};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const std::string title = c.dirs + ": " + command_line(args);
+        const auto result = facetab_in(dir, args);
+        const fs::path csv = dir / c.game / "maps/a.csv";
+        if (c.found.empty()) {
+            EXPECT_EQ(1, result.status) << title;
+            EXPECT_EQ("", result.out) << title;
+            EXPECT_EQ(c.err, result.err) << title;
+            EXPECT_FALSE(fs::exists(csv)) << title;
+            continue;
+        }
+        EXPECT_EQ(0, result.status) << title;
+        EXPECT_EQ(c.err, result.err) << title;
+        std::istringstream found(c.found);
+        std::string clip;
+        std::string base;
+        found >> clip >> base;
+        const auto row = [](const std::string& texture, const std::string& surf) {
+            return "worldspawn,1," + texture +
+                   (surf == "-" ? ",," : "," + surf + ",Solid");
+        };
+        EXPECT_EQ(lines({"classname,brush,texture,surf,content",
+                         row("e1u1/clip", clip), row("e1u1/base", base)}),
+                  read_file(csv))
+            << title;
+    }
 }
 
 }  // namespace

@@ -102,6 +102,47 @@ TEST(MapGameDirectory, AtAnyDepth)
     fs::remove_all(reachable(dir / std::string(60, 'a')), ignored);
 }
 
+// The base game beside a game directory: baseq2, then main, in any case,
+// and only a directory; none for the base game itself or a root.
+TEST(BaseGameDirectory, Baseq2ThenMainBesideIt)
+{
+    TempDir dir;
+    for (const char* folder : {"q2/mod", "q2/baseq2", "q2/main", "kp/mod", "kp/Main",
+                               "kp/BASEQ2x", "none/mod"}) {
+        fs::create_directories(dir / folder);
+    }
+    write_file(dir / "none/baseq2", "a file");
+    const std::string top = shown(facetab::real_path(native_text(dir.path())));
+    const std::string sep = native_text("/");
+    struct Case {
+        std::string game_dir;  // under the test directory
+        std::string base;
+    };
+    const Case cases[] = {
+        {"q2/mod", "q2/baseq2"}, {"q2/mod/", "q2/baseq2"}, {"kp/mod", "kp/Main"},
+        {"none/mod", "(none)"},  {"q2/baseq2", "(none)"},  {"q2/main", "(none)"},
+        {"kp/Main", "(none)"},
+    };
+    for (const Case& c : cases) {
+        const std::string base =
+            c.base == "(none)" ? c.base : top + sep + native_text(c.base);
+        EXPECT_EQ(base, shown(facetab::base_game_directory(top + sep + native_text(c.game_dir))))
+            << c.game_dir;
+    }
+    EXPECT_EQ("(none)", shown(facetab::base_game_directory(native_text("/"))));
+#ifdef _WIN32
+    EXPECT_EQ("(none)", shown(facetab::base_game_directory("C:\\")));
+#else
+    // Where the file system tells cases apart, the lower-case name first.
+    fs::create_directories(dir / "q2/BaseQ2");
+    EXPECT_EQ(top + "/q2/baseq2",
+              shown(facetab::base_game_directory(top + "/q2/mod")));
+    fs::remove(dir / "q2/baseq2");
+    EXPECT_EQ(top + "/q2/BaseQ2",
+              shown(facetab::base_game_directory(top + "/q2/mod")));
+#endif
+}
+
 #ifndef _WIN32
 // A linked folder or map counts by where it leads: a link named maps to a
 // folder of another name holds no map of a game directory.

@@ -129,6 +129,41 @@ TEST_F(RunTexturesTest, WarningsArePrintedOnceEachAsTheyAreFound)
               ::testing::internal::GetCapturedStderr());
 }
 
+// A --textures folder named textures, in any case, stands for the game
+// directory above it, written as the user wrote it.
+TEST(GameDirectoryAboveTextures, TheNameWithoutItsLastFolder)
+{
+    struct Case {
+        std::string folder;
+        std::string above;  // "(none)": not a textures folder
+    };
+    std::vector<Case> cases = {
+        {"../baseq2/textures", "../baseq2"},
+        {"../baseq2/Textures/", "../baseq2"},
+        {"q2//baseq2//TEXTURES//", "q2//baseq2"},
+        {"textures", "."},
+        {"textures/", "."},
+        {"./textures", "."},
+        {"/textures", "/"},
+        {"mytextures", "(none)"},
+        {"textures/e1u1", "(none)"},
+        {"../baseq2", "(none)"},
+        {"", "(none)"},
+    };
+#ifdef _WIN32
+    cases.push_back({"..\\baseq2\\textures", "..\\baseq2"});
+    cases.push_back({"C:\\Quake2\\baseq2\\textures\\", "C:\\Quake2\\baseq2"});
+    cases.push_back({"C:\\textures", "C:\\"});
+    cases.push_back({"C:textures", "C:"});
+#else
+    cases.push_back({"baseq2\\textures", "(none)"});  // one name on POSIX systems
+#endif
+    for (const Case& c : cases) {
+        const auto above = facetab::game_directory_above_textures(c.folder);
+        EXPECT_EQ(c.above, above ? std::string(*above) : "(none)") << c.folder;
+    }
+}
+
 TEST(TextureWarningText, NamesTheFileTheEntryAndTheReason)
 {
     struct Case {
