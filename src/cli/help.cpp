@@ -70,19 +70,20 @@ std::string help_text()
         "    facetab '*.map' -o - | grep e1u1/clip\n"
 #endif
         "\n"
-        "Texture sources (--textures DIR or --textures=DIR, with all, any number\n"
-        "of times, after the file name):\n"
+        "Texture sources (with all):\n"
         "  a face without its three trailing integers takes content, surface and\n"
         "  value from its texture's metadata (.wal_json over .wal; an image alone\n"
-        "  gives 0) in the game directories named, pak9.pak down to pak0.pak and\n"
-        "  then textures/, the first directory holding the texture winning: name\n"
-        "  the mod first and the base game after it. Each DIR must be a directory.\n"
-        "  Without --textures, a map in a folder named maps takes that folder's\n"
-        "  parent. Without all, --textures has no effect.\n"
+        "  gives 0), found as the game finds it: a map in GAME/maps looks in GAME,\n"
+        "  then in the base game beside it (baseq2, or Kingpin's main), each in\n"
+        "  pak9.pak down to pak0.pak and then textures/, the first holding the\n"
+        "  texture winning. --textures DIR or --textures=DIR, any number of times\n"
+        "  after the file name, implies all: the game directories named (not their\n"
+        "  textures folders) are the sources instead, in order, and nothing else.\n"
+        "  Each DIR must be a directory.\n"
 #ifdef _WIN32
-        "    facetab \"maps\\*.map\" all --textures C:\\q2\\mymod --textures C:\\q2\\baseq2\n"
+        "    facetab \"maps\\*.map\" --textures C:\\q2\\mymod --textures C:\\q2\\baseq2\n"
 #else
-        "    facetab 'maps/*.map' all --textures ~/q2/mymod --textures ~/q2/baseq2\n"
+        "    facetab 'maps/*.map' --textures ~/q2/mymod --textures ~/q2/baseq2\n"
 #endif
         "\n"
         "Layouts (the header line of each CSV):\n";
