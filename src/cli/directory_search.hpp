@@ -24,4 +24,10 @@ PatternMatches find_matching_files(std::string_view pattern);
 // path names an entry of the current directory.
 std::size_t directory_part_length(std::string_view path) noexcept;
 
+// The pattern of every map in `folder` as the user would type it, quoted
+// so that facetab and not the shell sees the '*': 'maps/*.map' in POSIX
+// shells, "maps\*.map" in the Windows command prompt, as the help's
+// examples write it. Trailing separators of `folder` are not repeated.
+std::string folder_pattern(std::string_view folder);
+
 }  // namespace facetab

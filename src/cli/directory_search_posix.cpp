@@ -14,6 +14,25 @@ std::size_t directory_part_length(std::string_view path) noexcept
     return slash == std::string_view::npos ? 0 : slash + 1;
 }
 
+std::string folder_pattern(std::string_view folder)
+{
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.remove_suffix(1);
+    }
+    std::string pattern(folder);
+    if (pattern.empty() || pattern.back() != '/') {
+        pattern += '/';
+    }
+    pattern += "*.map";
+    // In single quotes every character stands for itself; a quote of the
+    // name's own ends them, is escaped, and opens them again.
+    std::string quoted = "'";
+    for (const char c : pattern) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
 PatternMatches find_matching_files(std::string_view pattern)
 {
     namespace fs = std::filesystem;

@@ -12,6 +12,20 @@ std::size_t directory_part_length(std::string_view path) noexcept
     return separator == std::string_view::npos ? 0 : separator + 1;
 }
 
+// Windows names hold no double quote, so the quotes need no escape.
+std::string folder_pattern(std::string_view folder)
+{
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) {
+        folder.remove_suffix(1);
+    }
+    std::string pattern(folder);
+    if (!pattern.empty() && pattern.back() != '/' && pattern.back() != '\\' &&
+        pattern.back() != ':') {
+        pattern += '\\';
+    }
+    return '"' + pattern + "*.map\"";
+}
+
 // The system's own search, so that the wildcard rules are the ones Windows
 // users know: case-insensitive, "*.*" matching every name. The names come
 // in UTF-16 and are kept in UTF-8.

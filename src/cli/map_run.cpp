@@ -56,7 +56,8 @@ bool run_csvs(const std::vector<std::string>& maps, const RunOptions& options,
     report.keep_going = [] { return !standard_output_closed(); };
     report.next = [&](std::size_t job) { announce_file(jobs[job].map); };
     report.done = [&](std::size_t job, const ConvertResult& result) {
-        all_converted = report_file(jobs[job].csv, result) && all_converted;
+        all_converted = report_file(jobs[job].map, jobs[job].csv, result) &&
+                        all_converted;
         textures.print_warnings();
     };
     convert_map_files(jobs, options.convert, report);

@@ -128,7 +128,7 @@ TableRun run_table(const std::vector<std::string>& maps, const RunOptions& optio
     // added to the table (a map converted straight into a table file has
     // them there already), and then it is reported. A failed write is the
     // table's: the run ends.
-    const auto take = [&](const ConvertResult& result) {
+    const auto take = [&](const std::string& map, const ConvertResult& result) {
         if (result.failure == ConvertFailure::writing_output) {
             error = result.error;
             run.table_written = false;
@@ -140,7 +140,7 @@ TableRun run_table(const std::vector<std::string>& maps, const RunOptions& optio
         if (!run.table_written) {
             return;
         }
-        run.all_converted = report_file(shown, result) && run.all_converted;
+        run.all_converted = report_file(map, shown, result) && run.all_converted;
         textures.print_warnings();
     };
     const auto keep_going = [&] {
@@ -186,11 +186,11 @@ TableRun run_table(const std::vector<std::string>& maps, const RunOptions& optio
             // on this thread, as on one processor, which holds none.
             if (!streamed[job] && table.takes_back() &&
                 result.error == std::errc::not_enough_memory) {
-                take(table.convert_into(jobs[job].map, options.convert, sources[job],
-                                        StreamShape{}));
+                take(jobs[job].map, table.convert_into(jobs[job].map, options.convert,
+                                                       sources[job], StreamShape{}));
                 return;
             }
-            take(result);
+            take(jobs[job].map, result);
         };
         convert_map_files(jobs, options.convert, report);
     } catch (const std::bad_alloc&) {

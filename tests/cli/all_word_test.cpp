@@ -19,9 +19,12 @@ std::string fixture(std::string_view name)
     return read_file(fs::path(FACETAB_FIXTURES) / name);
 }
 
-const std::string passed_over_note =
-    "Note: 7 faces were not converted (Valve 220 form, no trailing integers, no brush "
-    "marker, or brush primitive); add the word all to convert them.\n";
+std::string passed_over_note(std::string_view map)
+{
+    return "Note: " + std::string(map) +
+           ": 7 faces were not converted (Valve 220 form, no trailing integers, no "
+           "brush marker, or brush primitive); add the word all to convert them.\n";
+}
 
 TEST(AllWord, WithoutItTheNotesCountWhatWasPassedOver)
 {
@@ -30,7 +33,7 @@ TEST(AllWord, WithoutItTheNotesCountWhatWasPassedOver)
     const auto result = facetab_in(dir, {"mixed.map"});
     EXPECT_EQ(0, result.status);
     EXPECT_EQ(converted("mixed.map", "mixed.csv"), result.out);
-    EXPECT_EQ(passed_over_note, result.err);
+    EXPECT_EQ(passed_over_note("mixed.map"), result.err);
     EXPECT_EQ(lines({"classname,brush,texture,surf,content",
                      "worldspawn,0,base/floor,Sky,Solid"}),
               read_file(dir / "mixed.csv"));
@@ -46,8 +49,8 @@ TEST(AllWord, ConvertsEveryFaceAndNotesTheFlagsItCannotKnow)
     EXPECT_EQ(0, result.status);
     EXPECT_EQ(converted("mixed.map", "mixed.csv"), result.out);
     EXPECT_EQ(
-        "Note: 3 faces take their flags from their textures, and no texture folder "
-        "was found; name the game directory with --textures DIR.\n",
+        "Note: mixed.map: 3 faces take their flags from their textures, and no texture "
+        "folder was found; name the game directory with --textures DIR.\n",
         result.err);
     EXPECT_EQ(lines({"classname,brush,texture,h_shift,v_shift,rotate,h_stretch,v_stretch,surf,"
                      "content,value",
@@ -82,22 +85,23 @@ TEST(AllWord, OneOfEachIsNotedInTheSingular)
 {
     TempDir dir;
     write_file(dir / "one.map",
-               "{\n{\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1 1\n( junk\n}\n{\n"
+               "{\n// brush 0\n{\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) s 0 0 0 1 1 0 0 0\n}\n"
+               "{\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1 1\n( junk\n}\n{\n"
                "patchDef2\n{\nbase/patch\n( 3 3 0 0 0 0 0 )\n}\n}\n}\n");
     const auto result = facetab_in(dir, {"one.map"});
     EXPECT_EQ(0, result.status);
     EXPECT_EQ(
-        "Note: 1 face was not converted (Valve 220 form, no trailing integers, no brush "
-        "marker, or brush primitive); add the word all to convert it.\n"
-        "Note: 1 patch is not converted (it has no faces).\n",
+        "Note: one.map: 1 face was not converted (Valve 220 form, no trailing integers, "
+        "no brush marker, or brush primitive); add the word all to convert it.\n"
+        "Note: one.map: 1 patch is not converted (it has no faces).\n",
         result.err);
     const auto with_all = facetab_in(dir, {"one.map", "all"});
     EXPECT_EQ(0, with_all.status);
     EXPECT_EQ(
-        "Note: 1 face takes its flags from its texture, and no texture folder was found; "
-        "name the game directory with --textures DIR.\n"
-        "Note: 1 patch is not converted (it has no faces).\n"
-        "Note: 1 line inside a brush could not be read as a face.\n",
+        "Note: one.map: 1 face takes its flags from its texture, and no texture folder "
+        "was found; name the game directory with --textures DIR.\n"
+        "Note: one.map: 1 patch is not converted (it has no faces).\n"
+        "Note: one.map: 1 line inside a brush could not be read as a face.\n",
         with_all.err);
 }
 
@@ -114,10 +118,10 @@ TEST(AllWord, ManyOfEachAreNotedInThePlural)
                      "worldspawn,0,t,,", "worldspawn,2,t,,"}),
               read_file(dir / "many.csv"));
     EXPECT_EQ(
-        "Note: 2 faces take their flags from their textures, and no texture folder was "
-        "found; name the game directory with --textures DIR.\n"
-        "Note: 2 patches are not converted (they have no faces).\n"
-        "Note: 2 lines inside brushes could not be read as faces.\n",
+        "Note: many.map: 2 faces take their flags from their textures, and no texture "
+        "folder was found; name the game directory with --textures DIR.\n"
+        "Note: many.map: 2 patches are not converted (they have no faces).\n"
+        "Note: many.map: 2 lines inside brushes could not be read as faces.\n",
         with_all.err);
 }
 
@@ -139,8 +143,9 @@ TEST(AllWord, MoreThanThreeArgumentsWhenAllAreOptionWords)
 }
 
 // In a pattern run each file's notes follow its own completion message,
-// on standard output and the error stream read as one, the singular notes
-// as well as the plural ones.
+// on standard output and the error stream read as one, each naming its
+// map: the singular notes as well as the plural ones, and the warning of a
+// map that gave no row.
 TEST(AllWord, PatternRunNotesFollowTheirFile)
 {
     const std::string no_integers_face =
@@ -150,12 +155,16 @@ TEST(AllWord, PatternRunNotesFollowTheirFile)
         "}\n}\n";
     const std::string one_of_each =
         "{\n\"classname\" \"worldspawn\"\n// brush 0\n{\n" + no_integers_face +
+        "( 0 0 0 ) ( 64 0 0 ) ( 0 64 0 ) e1u1/wall 0 0 0 1 1 0 0 0\n"
         "}\n// brush 1\n{\npatchDef2\n{\nbase/curve\n( 3 3 0 0 0 0 0 )\n}\n}\n}\n";
-    const std::string one_passed_over_note =
-        "Note: 1 face was not converted (Valve 220 form, no trailing integers, no brush "
-        "marker, or brush primitive); add the word all to convert it.\n";
-    const std::string one_patch_note =
-        "Note: 1 patch is not converted (it has no faces).\n";
+    const auto no_row_warning = [](std::string_view map) {
+        return "Warning: " + std::string(map) +
+               ": no face was converted: its 1 face needs the word all.\n";
+    };
+    const std::string d_notes =
+        "Note: d.map: 1 face was not converted (Valve 220 form, no trailing integers, no "
+        "brush marker, or brush primitive); add the word all to convert it.\n"
+        "Note: d.map: 1 patch is not converted (it has no faces).\n";
     TempDir dir;
     write_file(dir / "a.map", one_passed_over);
     write_file(dir / "b.map", fixture("two_entities.map"));
@@ -167,10 +176,11 @@ TEST(AllWord, PatternRunNotesFollowTheirFile)
     const auto result = facetab_in(dir, {"*.map"}, one_stream);
     EXPECT_EQ(0, result.status);
     const std::string expected =
-        converted("a.map", "a.csv") + one_passed_over_note +
-        converted("b.map", "b.csv") + converted("c.map", "c.csv") + passed_over_note +
-        converted("d.map", "d.csv") + one_passed_over_note + one_patch_note +
-        converted("e.map", "e.csv") + one_passed_over_note + "All files processed.\n";
+        converted("a.map", "a.csv") + no_row_warning("a.map") +
+        converted("b.map", "b.csv") + converted("c.map", "c.csv") +
+        passed_over_note("c.map") + converted("d.map", "d.csv") + d_notes +
+        converted("e.map", "e.csv") + no_row_warning("e.map") +
+        "All files processed.\n";
     EXPECT_EQ(expected, result.out);
 }
 

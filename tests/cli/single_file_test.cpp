@@ -219,9 +219,15 @@ TEST(SingleFile, DirectoryAsInputIsAnError)
     EXPECT_EQ(1, result.status);
     EXPECT_EQ("Processing: maps.map\n", result.out);
 #ifdef _WIN32
-    EXPECT_EQ("Error opening input file: Permission denied\n", result.err);
+    EXPECT_EQ(
+        "Error opening input file: Permission denied\n"
+        "Hint: to convert every map in a folder, run facetab \"maps.map\\*.map\"\n",
+        result.err);
 #else
-    EXPECT_EQ("Error reading input file: Is a directory\n", result.err);
+    EXPECT_EQ(
+        "Error reading input file: Is a directory\n"
+        "Hint: to convert every map in a folder, run facetab 'maps.map/*.map'\n",
+        result.err);
 #endif
     EXPECT_EQ("keep me\n", read_file(dir / "maps.csv"));
     EXPECT_EQ("maps.csv\nmaps.map\n", list_dir(dir.path()));

@@ -355,10 +355,10 @@ TEST(Notes, TextsForEachCount)
     one.textures_searched = true;
     one.missing_textures.add("a/b");
     EXPECT_EQ(
-        "Note: 1 face takes its flags from a texture that was not found; its flag "
+        "Note: m.map: 1 face takes its flags from a texture that was not found; its flag "
         "cells are empty.\n"
-        "Note: 1 texture was not found: a/b\n",
-        facetab::notes_text(one));
+        "Note: m.map: 1 texture was not found: a/b\n",
+        facetab::notes_text("m.map", one, true));
     facetab::FaceCounts many;
     many.flags_unknown = 30;
     many.textures_searched = true;
@@ -369,17 +369,17 @@ TEST(Notes, TextsForEachCount)
         many.missing_textures.add("t0");
     }
     EXPECT_EQ(
-        "Note: 30 faces take their flags from textures that were not found; their "
+        "Note: m.map: 30 faces take their flags from textures that were not found; their "
         "flag cells are empty.\n"
-        "Note: 12 textures were not found: t0, t1, t2, t3, t4, t5, t6, t7, t8, t9, "
+        "Note: m.map: 12 textures were not found: t0, t1, t2, t3, t4, t5, t6, t7, t8, t9, "
         "and 2 more\n"
-        "Note: 2 patches are not converted (they have no faces).\n"
-        "Note: 3 lines inside brushes could not be read as faces.\n",
-        facetab::notes_text(many));
+        "Note: m.map: 2 patches are not converted (they have no faces).\n"
+        "Note: m.map: 3 lines inside brushes could not be read as faces.\n",
+        facetab::notes_text("m.map", many, true));
     facetab::FaceCounts nothing;
-    EXPECT_EQ("", facetab::notes_text(nothing));
+    EXPECT_EQ("", facetab::notes_text("m.map", nothing, true));
     nothing.textures_searched = true;
-    EXPECT_EQ("", facetab::notes_text(nothing));
+    EXPECT_EQ("", facetab::notes_text("m.map", nothing, true));
 }
 
 }  // namespace

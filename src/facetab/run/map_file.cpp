@@ -22,8 +22,12 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 std::error_code last_error() noexcept { return {errno, std::generic_category()}; }
 
-StreamResult convert_stream(std::FILE* in, RowSink& out, const ConvertOptions& options,
-                            const MapContext& context, const StreamShape& shape)
+// Converts the map `in` into `out`; `gave_rows` tells whether any row was
+// handed on. The pipeline writes one block at a time, in map order, so the
+// flag is never set from two threads at once.
+StreamResult convert_stream(std::FILE* in, RowSink& out,
+                            const ConvertOptions& options, const MapContext& context,
+                            const StreamShape& shape, bool& gave_rows)
 {
     const ReadBytes read = [in](char* into, std::size_t size,
                                 std::error_code& read_error) {
@@ -34,8 +38,9 @@ StreamResult convert_stream(std::FILE* in, RowSink& out, const ConvertOptions& o
         }
         return count;
     };
-    const WriteRows write = [&out](std::string_view rows,
-                                   std::error_code& write_error) {
+    const WriteRows write = [&out, &gave_rows](std::string_view rows,
+                                               std::error_code& write_error) {
+        gave_rows = gave_rows || !rows.empty();
         return out.write(rows, write_error);
     };
     return convert_map_stream(read, write, options, context, native_newline, shape);
@@ -170,8 +175,9 @@ ConvertResult convert_file(const std::string& in_path, RowSink& sink,
     MapContext context;
     context.row_lead = sink.row_lead();
     context.textures = textures;
+    bool gave_rows = false;
     const StreamResult streamed =
-        convert_stream(in.get(), sink, options, context, shape);
+        convert_stream(in.get(), sink, options, context, shape, gave_rows);
     switch (streamed.failure) {
     case StreamFailure::reading:
         return {ConvertFailure::reading_input, streamed.error, {}};
@@ -185,6 +191,7 @@ ConvertResult convert_file(const std::string& in_path, RowSink& sink,
     }
     ConvertResult result;
     result.faces = streamed.faces;
+    result.gave_rows = gave_rows;
     return result;
 }
 

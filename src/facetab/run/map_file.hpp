@@ -20,6 +20,7 @@ struct ConvertResult {
     std::error_code error;  // the system's reason for the failure
     FaceCounts faces;       // faces that gave no row, of a converted map
     std::string rows = {};  // the rows of a map converted into memory (map_batch.hpp)
+    bool gave_rows = false;  // a converted map gave at least one row
 
     explicit operator bool() const noexcept
     {
