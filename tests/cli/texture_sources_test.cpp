@@ -370,9 +370,14 @@ TEST(TextureSources, AsTheGameFindsThem)
         std::string err;
     };
     const std::string no_folder = "Error: texture folder not found: ";
-    const std::string base_missing =
-        "Note: 1 face takes its flags from a texture that was not found; its flag cells "
-        "are empty.\nNote: 1 texture was not found: e1u1/base\n";
+    // The notes on e1u1/base not found; each names the map.
+    const std::string base_missing = "base missing";
+    const auto base_missing_notes = [](const std::string& map) {
+        return "Note: " + map +
+               ": 1 face takes its flags from a texture that was not found; its flag "
+               "cells are empty.\nNote: " +
+               map + ": 1 texture was not found: e1u1/base\n";
+    };
     const std::string textures_warning =
         "Warning: --textures names a textures folder; using the game directory above "
         "it: ";
@@ -468,7 +473,9 @@ TEST(TextureSources, AsTheGameFindsThem)
             continue;
         }
         EXPECT_EQ(0, result.status) << title;
-        EXPECT_EQ(c.err, result.err) << title;
+        EXPECT_EQ(c.err == base_missing ? base_missing_notes(args.front()) : c.err,
+                  result.err)
+            << title;
         std::istringstream found(c.found);
         std::string clip;
         std::string base;
