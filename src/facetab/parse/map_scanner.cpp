@@ -229,21 +229,30 @@ std::uint64_t entity_number(const BrushContext& context) noexcept
     return context.entities != 0 ? context.entities - 1 : 0;
 }
 
+// The prefix made again, with no brush number yet: the row lead (a
+// table's map field) and, with the entity column, the entity's number go
+// ahead of the classname, so that they cost nothing per row. Kept out of
+// line: it runs once per classname or entity, and row_prefix, which runs
+// for every row, stays small enough to be inlined.
+FACETAB_NOINLINE void make_row_prefix(BrushContext& context, std::string_view lead,
+                                      bool entity)
+{
+    context.row_prefix_stem = make_row_prefix_stem(
+        lead,
+        entity ? std::optional<std::uint64_t>(entity_number(context)) : std::nullopt,
+        *context.classname, context.row_prefix);
+    context.row_prefix_size = 0;
+}
+
 // Built on the first row after the classname changed or an entity opened,
 // and its number written again on the first row after the rows' brush
 // number changed; the prefix is never empty once built (it ends with a
-// comma). The options' row lead (a table's map field) and the entity's
-// number go ahead of it, so that they cost nothing per row.
-std::string_view row_prefix(BrushContext& context, std::int32_t brush,
-                            std::string_view lead, bool entity)
+// comma).
+inline std::string_view row_prefix(BrushContext& context, std::int32_t brush,
+                                   std::string_view lead, bool entity)
 {
     if (context.row_prefix.empty()) {
-        context.row_prefix_stem = make_row_prefix_stem(
-            lead,
-            entity ? std::optional<std::uint64_t>(entity_number(context))
-                   : std::nullopt,
-            *context.classname, context.row_prefix);
-        context.row_prefix_size = 0;
+        make_row_prefix(context, lead, entity);
     }
     if (context.row_prefix_size == 0 || context.row_prefix_brush != brush) {
         context.row_prefix_size =
