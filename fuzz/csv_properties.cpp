@@ -162,6 +162,12 @@ void check_field(std::string_view column, std::string_view field)
         for (const char c : field) {
             good = good && !is_space(c);
         }
+    } else if (column == "line" || column == "entity") {
+        // Decimal, without a sign or leading zeros.
+        good = !field.empty() && (field == "0" || field.front() != '0');
+        for (const char c : field) {
+            good = good && c >= '0' && c <= '9';
+        }
     } else if (column == "brush" || column == "h_shift" || column == "v_shift" ||
                column == "rotate" || column == "value") {
         good = is_int32_text(field);
@@ -284,8 +290,13 @@ std::vector<Record> check_csv(std::string_view csv, const ConvertOptions& option
     if (records.empty()) {
         fail("no header line", csv);
     }
-    const Record header = split(header_line(options), ',');
-    if (records.front() != header || header.size() != column_count(options.full)) {
+    std::string header_text;
+    append_header(header_text, options, "");
+    const Record header = split(header_text, ',');
+    const std::size_t lead_columns =
+        (options.line ? 1u : 0u) + (options.entity ? 1u : 0u);
+    if (records.front() != header ||
+        header.size() != lead_columns + column_count(options.full)) {
         fail("wrong header line", csv);
     }
     for (std::size_t r = 1; r < records.size(); ++r) {

@@ -20,8 +20,9 @@ using Record = std::vector<std::string>;
 bool parse_csv(std::string_view csv, std::string_view newline,
                std::vector<Record>& records, std::string& why);
 
-// Checks that `csv` is the header of the chosen layout followed by rows
-// whose fields fit their columns. Returns the parsed records.
+// Checks that `csv` is the header of the chosen layout (with the line and
+// entity columns the options ask for) followed by rows whose fields fit
+// their columns. Returns the parsed records.
 std::vector<Record> check_csv(std::string_view csv, const ConvertOptions& options);
 
 // Checks that the four layouts of the same input agree: the same rows,

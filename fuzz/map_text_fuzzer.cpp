@@ -306,6 +306,48 @@ void check_counts_with_textures(const std::vector<Record>& without_sources,
     }
 }
 
+// The entity column: the same in blocks and in chunks as in one piece, the
+// rows without it those of the map without it, and numbers that never go
+// down from one row to the next.
+void check_entity_column(std::string_view map, bool all, std::uint32_t seed,
+                         bool shared_pool)
+{
+    facetab::ConvertOptions options = facetab::every_layout[3].options;  // full hex
+    options.all = all;
+    options.line = true;
+    options.entity = true;
+    std::string csv;
+    facetab::convert_map_text(map, csv, options, facetab::native_newline);
+    if (convert_in_blocks(map, options, seed) != csv) {
+        fail("block boundaries changed the entity column", map);
+    }
+    if (!map.empty() && convert_as_stream(map, options, seed, shared_pool) != csv) {
+        fail("reading the map in chunks changed the entity column", map);
+    }
+    const std::vector<Record> rows = facetab::fuzz::check_csv(csv, options);
+    facetab::ConvertOptions without = options;
+    without.entity = false;
+    std::string without_csv;
+    facetab::convert_map_text(map, without_csv, without, facetab::native_newline);
+    const std::vector<Record> without_rows = parse_rows(without_csv);
+    if (rows.size() != without_rows.size()) {
+        fail("the entity column changed the number of rows", map);
+    }
+    std::uint64_t last = 0;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        Record row = rows[r];
+        const std::uint64_t entity = std::stoull(row[1]);
+        if (entity < last) {
+            fail("an entity number went down", map);
+        }
+        last = entity;
+        row.erase(row.begin() + 1);
+        if (row != without_rows[r]) {
+            fail("a row with the entity column is not the row without it", map);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -370,6 +412,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         facetab::fuzz::check_layouts_agree(layouts);
+        check_entity_column(map, all, seed, shared_pool);
         if (all) {
             facetab::ConvertOptions with_lines = facetab::every_layout[0].options;
             with_lines.all = true;

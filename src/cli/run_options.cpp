@@ -22,7 +22,8 @@ const std::string_view usage_hint =
 
 bool is_option_word(std::string_view word) noexcept
 {
-    return word == "full" || word == "hex" || word == "all" || word == "line";
+    return word == "full" || word == "hex" || word == "all" || word == "line" ||
+           word == "entity";
 }
 
 namespace {
@@ -103,6 +104,8 @@ CommandLine read_command_line(int argc, const char* const* argv)
             options.convert.all = true;
         } else if (word == "line") {
             options.convert.line = true;
+        } else if (word == "entity") {
+            options.convert.entity = true;
         } else if (names_a_map(word)) {
             options.maps.push_back(word);
         } else if (names_a_folder(word)) {

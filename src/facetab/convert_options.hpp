@@ -20,6 +20,8 @@ struct ConvertOptions {
     bool all = false;
     // A line column first: the number of the face's line in its map.
     bool line = false;
+    bool entity =
+        false;  // an entity column: the 0-based number of the face's entity in its map
 };
 
 // What a run adds to the option words for one map.

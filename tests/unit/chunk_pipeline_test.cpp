@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "convert_text.hpp"
@@ -155,6 +156,43 @@ void expect_line_numbers(std::string_view map, std::string_view numbered,
     EXPECT_TRUE(stripped == plain);
 }
 
+// Rows with the line and entity columns first: each row's entity is the
+// number of '{' lines at depth 0 before its line, less one (worldspawn's
+// is 0, and so is that of a line before any brace).
+void expect_entity_numbers(std::string_view map, std::string_view numbered)
+{
+    std::vector<std::uint64_t> entity_of_line = {0};  // 1-based lines
+    std::uint64_t opened = 0;
+    std::uint64_t depth = 0;
+    for (std::size_t at = 0; at <= map.size();) {
+        const std::size_t end = std::min(map.find('\n', at), map.size());
+        std::size_t first = at;
+        while (first < end && std::strchr(" \t\v\f\r", map[first]) != nullptr &&
+               map[first] != '\0') {
+            ++first;
+        }
+        if (first < end && map[first] == '{') {
+            opened += depth == 0 ? 1 : 0;
+            ++depth;
+        } else if (first < end && map[first] == '}') {
+            depth -= depth != 0 ? 1 : 0;
+        }
+        entity_of_line.push_back(opened != 0 ? opened - 1 : 0);
+        at = end + 1;
+    }
+    for (std::size_t at = 0; at < numbered.size();) {
+        const std::size_t comma = numbered.find(',', at);
+        const std::size_t second = numbered.find(',', comma + 1);
+        ASSERT_NE(second, std::string_view::npos);
+        const std::uint64_t line =
+            std::stoull(std::string(numbered.substr(at, comma - at)));
+        ASSERT_LT(line, entity_of_line.size());
+        EXPECT_EQ(std::to_string(entity_of_line[line]), numbered.substr(comma + 1, second - comma - 1))
+            << "line " << line;
+        at = numbered.find('\n', second) + 1;
+    }
+}
+
 TEST(MapStream, EveryChunkingGivesTheRowsOfAWholeConversion)
 {
     const std::string face = "( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) ";
@@ -178,10 +216,14 @@ TEST(MapStream, EveryChunkingGivesTheRowsOfAWholeConversion)
     for (std::size_t m = 0; m < maps.size(); ++m) {
         for (const bool all : {false, true}) {
             for (const auto& layout : facetab::every_layout) {
-                for (const bool line : {false, true}) {
+                for (const auto& [line, entity] : {std::pair{false, false},
+                                                   {true, false},
+                                                   {false, true},
+                                                   {true, true}}) {
                     ConvertOptions options = layout.options;
                     options.all = all;
                     options.line = line;
+                    options.entity = entity;
                     facetab::FaceCounts faces;
                     const std::string expected =
                         rows_in_memory(maps[m], options, &faces);
@@ -192,10 +234,15 @@ TEST(MapStream, EveryChunkingGivesTheRowsOfAWholeConversion)
                         expect_line_numbers(maps[m], expected,
                                             rows_in_memory(maps[m], plain));
                     }
+                    if (line && entity) {
+                        SCOPED_TRACE("map " + std::to_string(m) + ", entity numbers");
+                        expect_entity_numbers(maps[m], expected);
+                    }
                     for (const StreamShape& shape : shapes()) {
                         SCOPED_TRACE("map " + std::to_string(m) + ", " +
                                      std::string(layout.name) + (all ? " all" : "") +
-                                     (line ? " line" : "") + ", chunks of " +
+                                     (line ? " line" : "") +
+                                     (entity ? " entity" : "") + ", chunks of " +
                                      std::to_string(shape.chunk_size) + ", " +
                                      std::to_string(shape.workers) + " workers");
                         const Streamed streamed = stream(maps[m], options, shape);
@@ -361,6 +408,7 @@ TEST(MapStream, FollowingLinesReachesTheScannersState)
         ASSERT_EQ(followed.in_brush, scanned.in_brush) << line;
         ASSERT_EQ(followed.depth, scanned.depth) << line;
         ASSERT_EQ(followed.entity_brushes, scanned.entity_brushes) << line;
+        ASSERT_EQ(followed.entities, scanned.entities) << line;
         ASSERT_EQ(followed.next_block, scanned.next_block) << line;
         ASSERT_EQ(followed.block, scanned.block) << line;
         at = end + 1;
@@ -397,6 +445,7 @@ TEST(MapStream, StateChangesComposeAsFollowingDoes)
             facetab::BrushContext made_up;
             made_up.depth = random.below(12);
             made_up.entity_brushes = static_cast<std::int32_t>(random.below(5));
+            made_up.entities = random.below(5);
             made_up.in_brush = random.below(2) == 0;
             made_up.brush = 42;
             const facetab::BrushBlock blocks[] = {facetab::BrushBlock::none,
@@ -418,6 +467,7 @@ TEST(MapStream, StateChangesComposeAsFollowingDoes)
                 ASSERT_EQ(followed.in_brush, applied.in_brush) << piece;
                 ASSERT_EQ(followed.depth, applied.depth) << piece;
                 ASSERT_EQ(followed.entity_brushes, applied.entity_brushes) << piece;
+                ASSERT_EQ(followed.entities, applied.entities) << piece;
                 ASSERT_EQ(followed.next_block, applied.next_block) << piece;
                 ASSERT_EQ(followed.block, applied.block) << piece;
             }

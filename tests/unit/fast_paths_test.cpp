@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -659,15 +660,18 @@ TEST(FastPaths, RandomFaceLinesReadAsTheFieldByFieldReaderReadsThem)
 // A whole map converted in one piece reads face lines in place; fed in
 // blocks shorter than a window, every line is cut out and read on its own.
 // Both must give the same CSV and the same counts in every layout, under
-// the standard rules and with `all`.
+// the standard rules and with `all`, with the entity column and without.
 TEST(FastPaths, MapsReadInPlaceAsLineByLine)
 {
     const std::string map = random_map(777, 20000);
-    for (const bool all : {false, true}) {
+    for (const auto& [all, entity] :
+         {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
         for (const auto& layout : facetab::every_layout) {
-            SCOPED_TRACE(std::string(layout.name) + (all ? " all" : ""));
+            SCOPED_TRACE(std::string(layout.name) + (all ? " all" : "") +
+                         (entity ? " entity" : ""));
             facetab::ConvertOptions options = layout.options;
             options.all = all;
+            options.entity = entity;
             std::string whole;
             const facetab::FaceCounts counts =
                 facetab::convert_map_text(map, whole, options, "\n");
@@ -838,12 +842,13 @@ TEST(FastPaths, MarkerAndKeyLinesReadInPlaceAsLineByLine)
                 EXPECT_EQ(expected.in_brush, followed.in_brush);
                 EXPECT_EQ(expected.depth, followed.depth);
                 EXPECT_EQ(expected.entity_brushes, followed.entity_brushes);
+                EXPECT_EQ(expected.entities, followed.entities);
                 EXPECT_EQ(expected.next_block, followed.next_block);
                 EXPECT_EQ(expected.block, followed.block);
                 EXPECT_EQ(expected.line, followed.line);
             }
             for (const bool all : {false, true}) {
-                facetab::ConvertOptions options{true, true, all, true};
+                facetab::ConvertOptions options{true, true, all, true, true};
                 SCOPED_TRACE(testing::PrintToString(tested) +
                              (line_end[0] == '\r' ? " CR LF" : " LF") +
                              (all ? " all" : ""));
@@ -865,7 +870,7 @@ TEST(FastPaths, MarkerAndKeyLinesReadInPlaceAsLineByLine)
 // brush. Numbers of every length after one another, and classnames that
 // are quoted, long, empty (kept as it was) or the same again, give the
 // prefix a row written whole gives, with a table's lead and without, and
-// with the line column.
+// with the line column, the entity column or both.
 TEST(FastPaths, RowPrefixesAsRowsWrittenWhole)
 {
     const std::string classnames[] = {"worldspawn", "func_door",
@@ -881,24 +886,29 @@ TEST(FastPaths, RowPrefixesAsRowsWrittenWhole)
     for (const char* const lead_name : {"", "maps/a,b.map"}) {
         const std::string lead =
             *lead_name == '\0' ? std::string() : facetab::table_row_lead(lead_name);
-        for (const bool line_column : {false, true}) {
+        for (const auto& [line_column, entity_column] :
+             {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
             for (const auto& layout : facetab::every_layout) {
                 facetab::ConvertOptions options = layout.options;
                 options.line = line_column;
+                options.entity = entity_column;
                 facetab::MapContext context;
                 context.row_lead = lead;
                 SCOPED_TRACE(std::string(layout.name) + " lead " +
                              testing::PrintToString(lead) +
-                             (line_column ? " line" : ""));
+                             (line_column ? " line" : "") +
+                             (entity_column ? " entity" : ""));
                 std::string map;
                 std::string expected;
                 facetab::append_header(expected, options, "\n");
                 std::uint64_t line = 0;
                 std::string classname;
+                std::uint64_t entity = 0;
                 for (const std::string& name : classnames) {
                     map += "{\n\"classname\" \"" + name + "\"\n";
                     line += 2;
                     classname = name.empty() ? classname : name;
+                    const std::uint64_t this_entity = entity++;
                     for (const char* const number : numbers) {
                         map += "// brush " + std::string(number) + "\n{\n";
                         line += 2;
@@ -913,6 +923,9 @@ TEST(FastPaths, RowPrefixesAsRowsWrittenWhole)
                             expected += lead;
                             if (line_column) {
                                 expected += std::to_string(line) + ",";
+                            }
+                            if (entity_column) {
+                                expected += std::to_string(this_entity) + ",";
                             }
                             facetab::append_face_row(expected, classname, brush,
                                                      fields, options, "\n");

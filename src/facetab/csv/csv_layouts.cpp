@@ -138,6 +138,9 @@ void append_header(std::string& csv, const ConvertOptions& options,
     if (options.line) {
         csv += "line,";
     }
+    if (options.entity) {
+        csv += "entity,";
+    }
     csv += header_line(options);
     csv += newline;
 }
@@ -206,11 +209,15 @@ char* write_row_prefix(char* out, std::string_view classname, std::int32_t brush
     return out;
 }
 
-std::size_t make_row_prefix_stem(std::string_view lead, std::string_view classname,
-                                 std::string& prefix)
+std::size_t make_row_prefix_stem(std::string_view lead,
+                                 std::optional<std::uint64_t> entity,
+                                 std::string_view classname, std::string& prefix)
 {
-    prefix.resize(lead.size() + row_prefix_bound(classname));
+    prefix.resize(lead.size() + line_number_bound + row_prefix_bound(classname));
     char* out = write_text(&prefix[0], lead);
+    if (entity) {
+        out = write_line_number(out, *entity);
+    }
     out = write_csv_field(out, classname);
     *out++ = ',';
     const auto stem = static_cast<std::size_t>(out - prefix.data());

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,8 +39,8 @@ inline constexpr std::array<NamedLayout, 4> every_layout = {{
 // Header line (without newline) of the layout the options choose.
 std::string_view header_line(const ConvertOptions& options) noexcept;
 
-// Appends the header line ("line," first with the line column) and
-// `newline`.
+// Appends the header line ("line," first with the line column, then
+// "entity," with the entity column) and `newline`.
 void append_header(std::string& csv, const ConvertOptions& options,
                    std::string_view newline);
 
@@ -55,7 +56,7 @@ std::string table_row_lead(std::string_view name);
 // Room write_line_number needs: 20 digits and the comma.
 inline constexpr std::size_t line_number_bound = 21;
 
-// A line number in decimal, and a comma.
+// A line number (or an entity's number) in decimal, and a comma.
 char* write_line_number(char* out, std::uint64_t line) noexcept;
 
 // Room a field needs at most once quoted: every character doubled, plus
@@ -80,12 +81,14 @@ char* write_row_prefix(char* out, std::string_view classname,
                        std::int32_t brush) noexcept;
 
 // The same kept for the rows of one brush after another: `prefix` is made
-// `lead` then "classname,", followed by room for any brush number and its
-// comma (its size from then on). Returns the length of the part before the
-// number, which set_row_prefix_brush writes over for each brush; that
-// returns the length of the whole prefix.
-std::size_t make_row_prefix_stem(std::string_view lead, std::string_view classname,
-                                 std::string& prefix);
+// `lead`, the entity's number and a comma when `entity` holds one (the
+// entity column), then "classname,", followed by room for any brush number
+// and its comma (its size from then on). Returns the length of the part
+// before the number, which set_row_prefix_brush writes over for each
+// brush; that returns the length of the whole prefix.
+std::size_t make_row_prefix_stem(std::string_view lead,
+                                 std::optional<std::uint64_t> entity,
+                                 std::string_view classname, std::string& prefix);
 std::size_t set_row_prefix_brush(std::string& prefix, std::size_t stem,
                                  std::int32_t brush) noexcept;
 

@@ -223,18 +223,36 @@ bool holds_classname_key(std::string_view text) noexcept
            text_before_nul(text).find("\"classname\"") != std::string_view::npos;
 }
 
-// Built on the first row after the classname changed, and its number
-// written again on the first row after the rows' brush number changed;
-// the prefix is never empty once built (it ends with a comma). The
-// options' row lead (a table's map field) goes ahead of it, so that it
-// costs nothing per row.
-std::string_view row_prefix(BrushContext& context, std::int32_t brush,
-                            std::string_view lead)
+// The 0-based number of the entity the line at hand belongs to.
+std::uint64_t entity_number(const BrushContext& context) noexcept
+{
+    return context.entities != 0 ? context.entities - 1 : 0;
+}
+
+// The prefix made again, with no brush number yet: the row lead (a
+// table's map field) and, with the entity column, the entity's number go
+// ahead of the classname, so that they cost nothing per row. Kept out of
+// line: it runs once per classname or entity, and row_prefix, which runs
+// for every row, stays small enough to be inlined.
+FACETAB_NOINLINE void make_row_prefix(BrushContext& context, std::string_view lead,
+                                      bool entity)
+{
+    context.row_prefix_stem = make_row_prefix_stem(
+        lead,
+        entity ? std::optional<std::uint64_t>(entity_number(context)) : std::nullopt,
+        *context.classname, context.row_prefix);
+    context.row_prefix_size = 0;
+}
+
+// Built on the first row after the classname changed or an entity opened,
+// and its number written again on the first row after the rows' brush
+// number changed; the prefix is never empty once built (it ends with a
+// comma).
+inline std::string_view row_prefix(BrushContext& context, std::int32_t brush,
+                                   std::string_view lead, bool entity)
 {
     if (context.row_prefix.empty()) {
-        context.row_prefix_stem =
-            make_row_prefix_stem(lead, *context.classname, context.row_prefix);
-        context.row_prefix_size = 0;
+        make_row_prefix(context, lead, entity);
     }
     if (context.row_prefix_size == 0 || context.row_prefix_brush != brush) {
         context.row_prefix_size =
@@ -270,6 +288,8 @@ bool follow_brace(char brace, BrushContext& context) noexcept
     switch (step_depth(brace, context.depth)) {
     case Opened::entity:
         context.entity_brushes = 0;
+        ++context.entities;
+        context.row_prefix.clear();  // with the entity column, it holds the number
         break;
     case Opened::brush:
         context.entity_brushes += context.entity_brushes != INT32_MAX ? 1 : 0;
@@ -429,21 +449,22 @@ void follow_line_events(std::string_view text, Follower& follower)
 
 // Adds the row of a face of the brush numbered `brush`, as the face has
 // it. With the line column, the row lead and the line's number come ahead
-// of the prefix.
+// of the prefix (which holds the entity's number, with that column).
 inline void add_row_as_read(const FaceFields& face, std::int32_t brush,
                             BrushContext& context, ScanOutput& out,
                             const ConvertOptions& options, std::string_view newline)
 {
     if (options.line) {
         const std::string_view lead = out.row_lead;
-        const std::string_view prefix = row_prefix(context, brush, {});
+        const std::string_view prefix = row_prefix(context, brush, {}, options.entity);
         char* row = out.rows.room(lead.size() + line_number_bound +
                                   face_row_bound(prefix.size(), face, newline.size()));
         row = write_line_number(write_text(row, lead), context.line);
         out.rows.keep_until(write_face_row(row, prefix, face, options, newline));
         return;
     }
-    const std::string_view prefix = row_prefix(context, brush, out.row_lead);
+    const std::string_view prefix =
+        row_prefix(context, brush, out.row_lead, options.entity);
     char* const row =
         out.rows.room(face_row_bound(prefix.size(), face, newline.size()));
     out.rows.keep_until(write_face_row(row, prefix, face, options, newline));
@@ -728,6 +749,7 @@ struct StateChange::Follower {
             case Opened::entity:
                 track.reset = true;
                 track.count = 0;
+                ++track.entities;
                 break;
             case Opened::brush:
                 ++track.count;
@@ -790,13 +812,14 @@ bool StateChange::apply(BrushContext& state) const
             (track.reset ? 0 : std::int64_t{state.entity_brushes}) + track.count;
         state.entity_brushes =
             static_cast<std::int32_t>(std::min<std::int64_t>(count, INT32_MAX));
+        state.entities += track.entities;
         if (track.block) {
             state.block = track.block_from_start ? state.next_block : *track.block;
         }
     } else if (std::int64_t{tracked_depths} + lowest_add_at_open_ <
                std::int64_t{block_depth}) {
-        // From this deep, the braces might come down to a brush's: too far
-        // to have been followed.
+        // From this deep, the braces might come down to a brush's or an
+        // entity's: too far to have been followed.
         return false;
     }
     if (next_block_) {

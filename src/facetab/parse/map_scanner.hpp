@@ -42,17 +42,22 @@ struct BrushContext {
     // Brushes opened in the current entity so far, marked or not: the one
     // open at depth 2 is number entity_brushes - 1 among them.
     std::int32_t entity_brushes = 0;
+    // Entities opened so far (a '{' at depth 0), whether or not their
+    // brushes give rows: the one at hand is number entities - 1 among
+    // them, and a line before the first belongs to the first, worldspawn.
+    std::uint64_t entities = 0;
     // The block the next '{' opens, as the last line naming one set it
     // (any brace line clears it), and the block open at depth 3, as the
     // '{' that opened it found it.
     BrushBlock next_block = BrushBlock::none;
     BrushBlock block = BrushBlock::none;
-    // The row lead and "classname,brush," in CSV form, shared by the rows
-    // of one brush: its first row_prefix_size characters, the number
-    // starting at row_prefix_stem, and the brush number it was made with.
-    // Cleared by the scanner whenever it changes the classname, and built
-    // again for the next row; only the number is written again for a
-    // brush of another number.
+    // The row lead, the entity's number with the entity column, and
+    // "classname,brush," in CSV form, shared by the rows of one brush: its
+    // first row_prefix_size characters, the number starting at
+    // row_prefix_stem, and the brush number it was made with. Cleared by
+    // the scanner whenever it changes the classname or opens an entity,
+    // and built again for the next row; only the number is written again
+    // for a brush of another number.
     std::string row_prefix;
     std::size_t row_prefix_stem = 0;
     std::size_t row_prefix_size = 0;
@@ -183,6 +188,7 @@ private:
         std::uint64_t depth = 0;
         bool reset = false;  // an entity opened: the count starts from 0
         std::int64_t count = 0;
+        std::uint64_t entities = 0;       // entities opened
         std::optional<BrushBlock> block;  // null: as it was
         // The block was opened before any brace line set the next block:
         // it is the one the state started with.
