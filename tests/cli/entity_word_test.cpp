@@ -20,7 +20,7 @@ std::string fixture(std::string_view name)
 }
 
 const std::string passed_over_note =
-    "Note: 3 faces were not converted (Valve 220 form, no trailing integers, no brush "
+    "Note: ents.map: 3 faces were not converted (Valve 220 form, no trailing integers, no brush "
     "marker, or brush primitive); add the word all to convert them.\n";
 
 // Each entity numbered from the top of its map, worldspawn 0 and the
