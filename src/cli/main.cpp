@@ -53,7 +53,7 @@ int run(int argc, char* argv[])
         std::fwrite(facetab::usage_text.data(), 1, facetab::usage_text.size(), stdout);
         facetab::flush_standard_output();
         if (!line.cause.empty()) {
-            facetab::print_text(stderr, std::string(line.cause) + "\n");
+            facetab::print_text(stderr, line.cause + "\n");
         }
         std::fprintf(stderr, "%s\n", facetab::usage_hint.data());
         return 1;
@@ -92,7 +92,7 @@ int run(int argc, char* argv[])
     }
     // The texture sources live for the whole run: each is read once.
     facetab::RunTextures textures(options);
-    return facetab::run_maps(facetab::find_inputs(argv[1], options), options,
+    return facetab::run_maps(facetab::find_inputs(line.input, options), options,
                              textures);
 }
 

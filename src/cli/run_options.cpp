@@ -1,6 +1,8 @@
 #include "cli/run_options.hpp"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "platform/file_access.hpp"
 
@@ -69,33 +71,96 @@ bool names_a_folder(std::string_view word) noexcept
     }
 }
 
+namespace {
+
+// The line for an output or --textures option without its name: the
+// option as typed, without a '=' and what follows it.
+std::string missing_name_cause(std::string_view option)
+{
+    const bool folder = option.substr(0, textures_option.size()) == textures_option;
+    if (const auto equals = option.find('='); equals != std::string_view::npos) {
+        option = option.substr(0, equals);
+    }
+    std::string cause = "Error: ";
+    cause += option;
+    cause += folder ? " needs a folder name" : " needs a file name";
+    return cause;
+}
+
+std::string unknown_word_cause(std::string_view word)
+{
+    std::string cause = "Error: \"";
+    cause += word;
+    cause +=
+        "\" is not an option word (full, hex, all, line, entity), an option or an "
+        "existing file";
+    return cause;
+}
+
+}  // namespace
+
 CommandLine read_command_line(int argc, const char* const* argv)
 {
     CommandLine line;
-    if (argc < 2) {
-        return line;  // no file name
-    }
     RunOptions& options = line.options;
-    bool named = true;  // every option that takes a name has one
+    bool has_input = false;
+    bool options_ended = false;  // after "--", no word is an option
     int tables = 0;
-    // argv[1] is the file name or pattern, never an option word.
-    for (int i = 2; i < argc; ++i) {
+    // The arguments the rule of three counts: all but the "--" that ends
+    // the options.
+    int counted = argc - 1;
+    // The place of the first ignored word, and of the cause found so far:
+    // the first of them on the command line is the one told.
+    int first_ignored = argc;
+    int cause_at = argc + 1;
+    const auto found = [&](int at, std::string cause) {
+        if (at < cause_at) {
+            cause_at = at;
+            line.cause = std::move(cause);
+        }
+    };
+    for (int i = 1; i < argc; ++i) {
         const std::string_view word = argv[i];
-        if ((is_output_option(word) || word == textures_option) && i + 1 == argc) {
-            named = false;  // no file or folder name after it
-            options.ignored.push_back(word);
-        } else if (is_output_option(word)) {
-            options.output = argv[++i];
-            ++tables;
-        } else if (is_output_with_name(word)) {
-            options.output = word.substr(output_prefix.size());
-            named = named && !options.output->empty();
-            ++tables;
-        } else if (word == textures_option) {
-            options.textures.push_back(argv[++i]);
-        } else if (is_textures_with_folder(word)) {
-            options.textures.push_back(word.substr(textures_prefix.size()));
-            named = named && !options.textures.back().empty();
+        if (!options_ended && word == "--") {
+            options_ended = true;
+            --counted;
+            continue;
+        }
+        if (!options_ended) {
+            // The output options and --textures, anywhere: the next
+            // argument is their name, whatever it is.
+            const bool takes_next = is_output_option(word) || word == textures_option;
+            if (takes_next && i + 1 == argc) {
+                found(i, missing_name_cause(word));
+                continue;
+            }
+            if (is_output_option(word) || is_output_with_name(word)) {
+                options.output = is_output_option(word)
+                                     ? std::string_view(argv[++i])
+                                     : word.substr(output_prefix.size());
+                // An empty name after -o is a name that opens nothing.
+                if (is_output_with_name(word) && options.output->empty()) {
+                    found(i, missing_name_cause(word));
+                } else if (++tables == 2) {
+                    found(i, "Error: --output is given twice");
+                }
+                continue;
+            }
+            if (word == textures_option || is_textures_with_folder(word)) {
+                options.textures.push_back(word == textures_option
+                                               ? std::string_view(argv[++i])
+                                               : word.substr(textures_prefix.size()));
+                if (word != textures_option && options.textures.back().empty()) {
+                    found(i, missing_name_cause(word));
+                }
+                continue;
+            }
+        }
+        // The first other word is the file name or pattern, never an
+        // option word; the option words, maps and folders come after it.
+        if (!has_input) {
+            line.input = word;
+            has_input = true;
         } else if (word == "full") {
             options.convert.full = true;
         } else if (word == "hex") {
@@ -111,15 +176,18 @@ CommandLine read_command_line(int argc, const char* const* argv)
         } else if (names_a_folder(word)) {
             options.folders.push_back(word);
         } else {
+            first_ignored = std::min(first_ignored, i);
             options.ignored.push_back(word);
         }
     }
-    if (named && tables > 1) {
-        line.cause = "Error: --output is given twice";
-        return line;
-    }
     // More than the usual three arguments only when each word is known.
-    line.ok = named && (argc <= 4 || options.ignored.empty());
+    if (counted > 3 && !options.ignored.empty()) {
+        found(first_ignored, unknown_word_cause(argv[first_ignored]));
+    }
+    if (!has_input && argc > 1) {
+        found(argc, "Error: no file name or pattern is given");
+    }
+    line.ok = has_input && line.cause.empty();
     return line;
 }
 
@@ -127,7 +195,7 @@ std::string ignored_word_warning(std::string_view word)
 {
     std::string warning = "Warning: ignoring \"";
     warning += word;
-    warning += "\": not an option word (full, hex, all, line)";
+    warning += "\": not an option word (full, hex, all, line, entity)";
     return warning;
 }
 

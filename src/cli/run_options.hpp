@@ -21,7 +21,7 @@ struct RunOptions {
     // first one holding a texture winning.
     std::vector<std::string_view> textures;
     // The words after the file name that name an existing file (not a
-    // directory): maps to convert after the first argument's, in order.
+    // directory): maps to convert after the file name's, in order.
     std::vector<std::string_view> maps;
     // The words after the file name that name an existing directory (a
     // folder that an unquoted *.map also matched), passed over, in order.
@@ -34,7 +34,7 @@ struct RunOptions {
 // The table's name that stands for standard output.
 inline constexpr std::string_view standard_output_name = "-";
 
-// "full", "hex", "all" or "line", exactly.
+// "full", "hex", "all", "line" or "entity", exactly.
 bool is_option_word(std::string_view word) noexcept;
 
 // True when `word` names an existing file that is not a directory: a map
@@ -45,23 +45,30 @@ bool names_a_map(std::string_view word) noexcept;
 // True when `word` names an existing directory.
 bool names_a_folder(std::string_view word) noexcept;
 
-// The command line read once: the options it asks for, and whether it
-// can be run.
+// The command line read once: the file name, the options it asks for,
+// and whether it can be run.
 struct CommandLine {
-    // Every argument after the file name compared whole and
-    // case-sensitively with the option words, the output options and
-    // --textures; of the other words, those that name a map are listed as
-    // maps, those that name a folder as folders, the rest as ignored.
+    // The file name or pattern: the first argument that is no output
+    // option, --textures or the name after one, or the argument after the
+    // "--" that ends the options (even one starting with '-'). Empty when
+    // there is none.
+    std::string_view input;
+    // The output options and --textures, read anywhere before a "--",
+    // and every argument after the file name compared whole and
+    // case-sensitively with the option words; of the other words after
+    // the file name, those that name a map are listed as maps, those that
+    // name a folder as folders, the rest as ignored.
     RunOptions options;
     // True when it can be run: there is a file name, every --output or -o
     // has a file name after it and every --textures a folder, at most one
-    // table is named, and there are at most three arguments, or more with
-    // every one after the file name an option word, an output or
-    // --textures option with its name, a map or a folder.
+    // table is named, and there are at most three arguments (a "--" not
+    // counted), or more with every one after the file name an option word,
+    // an output or --textures option with its name, a map or a folder.
     bool ok = false;
-    // When it cannot be run for a reason the usage text does not tell,
-    // the line that says it, without a newline; else empty.
-    std::string_view cause;
+    // When it cannot be run for a reason the usage text does not tell, the
+    // line that says it, without a newline: the first such reason on the
+    // command line. Empty without arguments.
+    std::string cause;
 };
 
 CommandLine read_command_line(int argc, const char* const* argv);

@@ -141,7 +141,7 @@ TEST(Help, EachIgnoredWordIsWarnedOf)
               result.out);
     EXPECT_EQ(
         "Warning: ignoring \"maps\": a folder, not a map\n"
-        "Warning: ignoring \"FULL\": not an option word (full, hex, all, line)\n",
+        "Warning: ignoring \"FULL\": not an option word (full, hex, all, line, entity)\n",
         result.err);
     EXPECT_EQ("a.csv\na.map\nmaps\n", list_dir(dir.path()));
 }
@@ -152,7 +152,9 @@ TEST(Help, WrongArgumentCountStillPrintsTheUsageText)
     const auto result = facetab_in(dir, {"--help", "a", "b", "c"});
     EXPECT_EQ(1, result.status);
     EXPECT_EQ(usage_text, result.out);
-    EXPECT_EQ(usage_hint, result.err);
+    EXPECT_EQ(usage_error("Error: \"a\" is not an option word (full, hex, all, line, "
+                          "entity), an option or an existing file"),
+              result.err);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Several maps on one command line, end to end: every word after the
 // first that names an existing file is a map too, converted after the
 // first argument's maps as a pattern run converts its matches; a command
-// line of more than three arguments needs every word to be known.
+// line of more than three arguments needs every word to be known. The
+// output options and --textures may come before the file name too.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -55,13 +56,14 @@ TEST(SeveralMaps, TheArgumentRule)
          {"a.map", "b.map", "none.map", "c.map"},
          1,
          std::string(usage_text),
-         std::string(usage_hint),
+         usage_error("Error: \"none.map\" is not an option word (full, hex, all, line, "
+                     "entity), an option or an existing file"),
          usage_files},
         {"a missing file among three",
          {"a.map", "b.map", "none.map"},
          0,
          converted("a.map", "a.csv") + converted("b.map", "b.csv") + done,
-         "Warning: ignoring \"none.map\": not an option word (full, hex, all, line)\n",
+         "Warning: ignoring \"none.map\": not an option word (full, hex, all, line, entity)\n",
          "a.csv\nb.csv\n"},
         {"a directory among more than three",
          {"a.map", "b.map", "sub", "c.map"},
@@ -74,19 +76,20 @@ TEST(SeveralMaps, TheArgumentRule)
          {"a.map", "b.map", "sub", "junk"},
          1,
          std::string(usage_text),
-         std::string(usage_hint),
+         usage_error("Error: \"junk\" is not an option word (full, hex, all, line, "
+                     "entity), an option or an existing file"),
          usage_files},
         {"two tables",
          {"a.map", "b.map", "-o", "t.csv", "--output=u.csv"},
          1,
          std::string(usage_text),
-         "Error: --output is given twice\n" + std::string(usage_hint),
+         usage_error("Error: --output is given twice"),
          usage_files},
         {"-o without a value",
          {"a.map", "b.map", "-o"},
          1,
          std::string(usage_text),
-         std::string(usage_hint),
+         usage_error("Error: -o needs a file name"),
          usage_files},
         {"the first map missing",
          {"none.map", "a.map"},
@@ -101,6 +104,56 @@ TEST(SeveralMaps, TheArgumentRule)
              converted("a.map", "a.csv") + done,
          "",
          "a.csv\nb.csv\nd.csv\n"},
+        {"the options before the file name",
+         {"-o", "t.csv", "--textures", "sub", "b*", "all", "a.map"},
+         0,
+         converted("b.map", "t.csv") + converted("a.map", "t.csv") + done,
+         "",
+         "t.csv\n"},
+        {"the options on both sides of the file name",
+         {"--output=t.csv", "c.map", "line", "--textures=sub", "all"},
+         0,
+         converted("c.map", "t.csv"),
+         "",
+         "t.csv\n"},
+        {"a file name starting with '-' after \"--\"",
+         {"-o", "t.csv", "--", "-x.map", "a.map"},
+         0,
+         converted("-x.map", "t.csv") + converted("a.map", "t.csv") + done,
+         "",
+         "t.csv\n"},
+        {"\"--\" ends the options",
+         {"-x.map", "--", "-o"},
+         0,
+         converted("-x.map", "-x.csv"),
+         "Warning: ignoring \"-o\": not an option word (full, hex, all, line, entity)\n",
+         "-x.csv\n"},
+        {"a misspelt option word among more than three",
+         {"a.map", "all", "fulll", "hex"},
+         1,
+         std::string(usage_text),
+         usage_error("Error: \"fulll\" is not an option word (full, hex, all, line, "
+                     "entity), an option or an existing file"),
+         usage_files},
+        {"a misspelt option among more than three",
+         {"a.map", "all", "--texture", "sub"},
+         1,
+         std::string(usage_text),
+         usage_error("Error: \"--texture\" is not an option word (full, hex, all, "
+                     "line, entity), an option or an existing file"),
+         usage_files},
+        {"--textures without a folder",
+         {"a.map", "all", "--textures"},
+         1,
+         std::string(usage_text),
+         usage_error("Error: --textures needs a folder name"),
+         usage_files},
+        {"options without a file name",
+         {"-o", "t.csv", "--"},
+         1,
+         std::string(usage_text),
+         usage_error("Error: no file name or pattern is given"),
+         usage_files},
         {"into one table",
          {"b.map", "a.map", "line", "d.map", "-o", "t.csv"},
          0,
@@ -112,10 +165,14 @@ TEST(SeveralMaps, TheArgumentRule)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": " + command_line(c.args));
         TempDir dir;
-        for (const char* name : {"a", "b", "c", "d"}) {
+        for (const char* name : {"a", "b", "c", "d", "-x"}) {
             write_file(dir / (std::string(name) + ".map"), one_face_map(name));
         }
-        fs::create_directory(dir / "sub");
+        // sub is a game directory too, holding the maps' textures.
+        fs::create_directories(dir / "sub" / "textures");
+        for (const char* texture : {"a", "b", "c", "d", "-x"}) {
+            write_file(dir / "sub" / "textures" / (std::string(texture) + ".png"), "");
+        }
         const auto result = facetab_in(dir, c.args, {});
         EXPECT_EQ(c.status, result.status);
         if (c.status == 1 && c.err.empty()) {
@@ -126,7 +183,8 @@ TEST(SeveralMaps, TheArgumentRule)
         }
         EXPECT_EQ(c.out, result.out);
         std::string listing = list_dir(dir.path());
-        for (const char* map : {"a.map\n", "b.map\n", "c.map\n", "d.map\n", "sub\n"}) {
+        for (const char* map :
+             {"-x.map\n", "a.map\n", "b.map\n", "c.map\n", "d.map\n", "sub\n"}) {
             listing.erase(listing.find(map), std::string(map).size());
         }
         EXPECT_EQ(c.files, listing);

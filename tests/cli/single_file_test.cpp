@@ -19,10 +19,10 @@ std::string fixture(std::string_view name)
 
 TEST(SingleFile, WrongArgumentCountPrintsUsage)
 {
-    for (const auto& args :
-         std::vector<std::vector<std::string>>{{}, {"a.map", "full", "hex", "more"}}) {
-        expect_usage(args, fixture("two_entities.map"));
-    }
+    expect_usage({}, fixture("two_entities.map"));
+    expect_usage({"a.map", "full", "hex", "more"}, fixture("two_entities.map"),
+                 "Error: \"more\" is not an option word (full, hex, all, line, entity), "
+                 "an option or an existing file");
 }
 
 struct LayoutCase {
@@ -40,7 +40,7 @@ TEST(SingleFile, WritesTheLayoutTheOptionsChoose)
         {{"FULL"},
          lines({"classname,brush,texture,surf,content",
                 "worldspawn,0,base/floor,0,0", "func_wall,3,sky1,Sky,Solid"}),
-         "Warning: ignoring \"FULL\": not an option word (full, hex, all, line)\n"},
+         "Warning: ignoring \"FULL\": not an option word (full, hex, all, line, entity)\n"},
         {{"full"},
          lines({"classname,brush,texture,h_shift,v_shift,rotate,h_stretch,"
                 "v_stretch,surf,content,value",
@@ -52,7 +52,7 @@ TEST(SingleFile, WritesTheLayoutTheOptionsChoose)
         {{"hex", "junk"},
          lines({"classname,brush,texture,surf_hex,content_hex",
                 "worldspawn,0,base/floor,0x0,0x0", "func_wall,3,sky1,0x4,0x1"}),
-         "Warning: ignoring \"junk\": not an option word (full, hex, all, line)\n"},
+         "Warning: ignoring \"junk\": not an option word (full, hex, all, line, entity)\n"},
         {{"hex", "full"},
          lines({"classname,brush,texture,h_shift,v_shift,rotate,h_stretch,"
                 "v_stretch,surf_hex,content_hex,value",

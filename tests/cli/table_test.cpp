@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <sstream>
+#include <string_view>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -224,12 +226,17 @@ TEST(Table, StandardOutputCarriesTheTableAndTheErrorStreamTheMessages)
 // and status 1, with nothing written.
 TEST(Table, OutputWithoutAFileNameIsAUsageError)
 {
-    for (const auto& args :
-         std::vector<std::vector<std::string>>{{"a.map", "-o"},
-                                               {"a.map", "full", "--output"},
-                                               {"a.map", "--output="},
-                                               {"a.map", "-o", "t.csv", "junk"}}) {
-        expect_usage(args, one_face_map("t/a"));
+    const std::pair<std::vector<std::string>, std::string_view> cases[] = {
+        {{"a.map", "-o"}, "Error: -o needs a file name"},
+        {{"a.map", "full", "--output"}, "Error: --output needs a file name"},
+        {{"a.map", "--output="}, "Error: --output needs a file name"},
+        {{"--output=", "a.map"}, "Error: --output needs a file name"},
+        {{"a.map", "-o", "t.csv", "junk"},
+         "Error: \"junk\" is not an option word (full, hex, all, line, entity), an "
+         "option or an existing file"},
+    };
+    for (const auto& [args, cause] : cases) {
+        expect_usage(args, one_face_map("t/a"), cause);
     }
 }
 

@@ -46,6 +46,13 @@ inline constexpr std::string_view usage_hint =
     "Run facetab --help for every option, including all (Valve 220 maps and every "
     "face).\n";
 
+// What a wrong command line prints on the error stream: the line that
+// names its cause, then the hint.
+inline std::string usage_error(std::string_view cause)
+{
+    return std::string(cause) + "\n" + std::string(usage_hint);
+}
+
 // Lines joined with the platform's newline, as the tool writes its CSV.
 inline std::string lines(std::initializer_list<std::string_view> texts)
 {
@@ -94,9 +101,10 @@ inline ProcessLimits on_processors(int cpus)
 }
 
 // A command line the tool answers with its usage, run in a directory
-// holding only the map a.map (of `map`): status 1, the usage text and its
-// hint, and nothing written.
-inline void expect_usage(const std::vector<std::string>& args, std::string_view map)
+// holding only the map a.map (of `map`): status 1, the usage text, the
+// line naming `cause` (none when empty) and the hint, and nothing written.
+inline void expect_usage(const std::vector<std::string>& args, std::string_view map,
+                         std::string_view cause = {})
 {
     SCOPED_TRACE(command_line(args));
     TempDir dir;
@@ -104,7 +112,8 @@ inline void expect_usage(const std::vector<std::string>& args, std::string_view 
     const auto result = facetab_in(dir, args);
     EXPECT_EQ(1, result.status);
     EXPECT_EQ(usage_text, result.out);
-    EXPECT_EQ(usage_hint, result.err);
+    EXPECT_EQ(cause.empty() ? std::string(usage_hint) : usage_error(cause),
+              result.err);
     EXPECT_EQ("a.map\n", list_dir(dir.path()));
 }
 

@@ -63,7 +63,7 @@ TEST(RunOptions, OutputTakesTheFileNameInEachForm)
         {{"a.map", "full", "--output=x=y.csv"}, "x=y.csv", true},
         {{"a.map", "--output", "-"}, "-", false},
         {{"a.map", "-o", "t.csv", "--output=u.csv"}, "u.csv", false},  // the last
-        {{"-o", "t.csv"}, std::nullopt, false},
+        {{"-o", "t.csv", "a.map"}, "t.csv", false},  // before the file name
         {{"a.map", "--OUTPUT", "t.csv"}, std::nullopt, false},
     };
     for (const auto& c : cases) {
@@ -103,7 +103,7 @@ TEST(RunOptions, TexturesTakeTheFolderInEachFormInOrder)
         {{"a.map", "--textures", "-o", "x"}, {"-o"}, {"x"}, false},
         {{"a.map", "--textures=C:\\Quake2\\baseq2"}, {"C:\\Quake2\\baseq2"}, {}, false},
         {{"a.map", "--textures==x"}, {"=x"}, {}, false},
-        {{"--textures", "mod"}, {}, {"mod"}, false},  // the first argument is the file
+        {{"--textures", "mod", "a.map"}, {"mod"}, {}, false},  // before the file name
         {{"a.map", "--TEXTURES", "mod", "--texture=mod"},
          {},
          {"--TEXTURES", "mod", "--texture=mod"},
@@ -163,7 +163,11 @@ TEST(RunOptions, ArgumentCount)
         {{"a.map", "-o"}, false},
         {{"a.map", "full", "--output"}, false},
         {{"a.map", "--output="}, false},
-        {{"-o", "t.csv"}, true},  // the first argument is the file
+        {{"-o", "t.csv"}, false},  // an option and its name, but no file name
+        {{"-o", "t.csv", "a.map", "full", "hex"}, true},
+        {{"--", "a.map", "full", "hex"}, true},  // "--" is not counted
+        {{"--", "a.map", "full", "junk"}, true},
+        {{"--", "a.map", "full", "hex", "junk"}, false},
         // --textures counts as an output option does, with its folder.
         {{"a.map", "all", "--textures", "mod", "--textures", "baseq2"}, true},
         {{"a.map", "all", "--textures=mod", "--textures=baseq2", "hex"}, true},
@@ -185,6 +189,134 @@ TEST(RunOptions, ArgumentCount)
             facetab::read_command_line(static_cast<int>(argv.size()), argv.data()).ok)
             << words;
     }
+}
+
+// The file name is the first word that is no output or --textures option
+// nor the name after one, or the word after "--"; the options are read on
+// both sides of it, and the option words only after it.
+TEST(RunOptions, OptionsBeforeAndAfterTheFileName)
+{
+    struct Case {
+        std::vector<const char*> args;
+        std::string_view input;
+        std::optional<std::string_view> output;
+        std::vector<std::string_view> textures;
+        std::vector<std::string_view> ignored;
+        bool all;
+    };
+    const Case cases[] = {
+        {{"-o", "t.csv", "a.map", "all"}, "a.map", "t.csv", {}, {}, true},
+        {{"--output=t.csv", "a.map"}, "a.map", "t.csv", {}, {}, false},
+        {{"--output", "-", "a.map"}, "a.map", "-", {}, {}, false},
+        {{"--textures", "mod", "--textures=base", "a.map", "all"},
+         "a.map",
+         std::nullopt,
+         {"mod", "base"},
+         {},
+         true},
+        {{"--textures", "mod", "a.map", "-o", "t.csv", "--textures", "base"},
+         "a.map",
+         "t.csv",
+         {"mod", "base"},
+         {},
+         false},
+        {{"--textures", "-o", "a.map"}, "a.map", std::nullopt, {"-o"}, {}, false},
+        {{"-o", "all", "a.map"}, "a.map", "all", {}, {}, false},
+        // The option words only after the file name: before it, the first
+        // is the file name.
+        {{"all", "a.map"}, "all", std::nullopt, {}, {"a.map"}, false},
+        {{"-o", "t.csv", "all", "all"}, "all", "t.csv", {}, {}, true},
+        // A word that is no option is the file name, even with a '-'.
+        {{"--help", "hex"}, "--help", std::nullopt, {}, {}, false},
+        {{"-x", "a.map"}, "-x", std::nullopt, {}, {"a.map"}, false},
+        // "--" ends the options: the next word is the file name, and no
+        // later word is an option.
+        {{"--", "-o"}, "-o", std::nullopt, {}, {}, false},
+        {{"-o", "t.csv", "--", "--textures", "all"}, "--textures", "t.csv", {}, {}, true},
+        {{"--", "--", "all"}, "--", std::nullopt, {}, {}, true},
+        {{"a.map", "--", "-o", "t.csv"}, "a.map", std::nullopt, {}, {"-o", "t.csv"}, false},
+        {{"a.map", "all", "--", "--textures=mod"},
+         "a.map",
+         std::nullopt,
+         {},
+         {"--textures=mod"},
+         true},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv = c.args;
+        argv.insert(argv.begin(), "facetab");
+        std::string words;
+        for (const char* arg : c.args) {
+            words += std::string(" ") + arg;
+        }
+        const auto line =
+            facetab::read_command_line(static_cast<int>(argv.size()), argv.data());
+        EXPECT_TRUE(line.ok) << words;
+        EXPECT_EQ("", line.cause) << words;
+        EXPECT_EQ(c.input, line.input) << words;
+        EXPECT_EQ(c.output, line.options.output) << words;
+        EXPECT_EQ(c.textures, line.options.textures) << words;
+        EXPECT_EQ(c.ignored, line.options.ignored) << words;
+        EXPECT_EQ(c.all, line.options.convert.all) << words;
+    }
+}
+
+// A command line that cannot be run names the first reason on it that
+// the usage text does not tell.
+TEST(RunOptions, TheFirstCauseIsTold)
+{
+    const std::string not_a_word =
+        "\" is not an option word (full, hex, all, line, "
+        "entity), an option or an existing file";
+    struct Case {
+        std::vector<const char*> args;
+        std::string cause;  // empty: none
+    };
+    const Case cases[] = {
+        {{}, ""},  // the usage text says it all
+        {{"a.map", "all", "fulll", "hex"}, "Error: \"fulll" + not_a_word},
+        {{"a.map", "all", "--texture", "../mymod"}, "Error: \"--texture" + not_a_word},
+        {{"-o", "t.csv", "a.map", "ALL"}, "Error: \"ALL" + not_a_word},
+        {{"a.map", "-o"}, "Error: -o needs a file name"},
+        {{"a.map", "all", "--output"}, "Error: --output needs a file name"},
+        {{"--output=", "a.map"}, "Error: --output needs a file name"},
+        {{"a.map", "--textures"}, "Error: --textures needs a folder name"},
+        {{"a.map", "--textures="}, "Error: --textures needs a folder name"},
+        {{"a.map", "-o", "t.csv", "--output=u.csv"}, "Error: --output is given twice"},
+        {{"-o", "t.csv", "a.map", "-o", "u.csv"}, "Error: --output is given twice"},
+        {{"-o", "t.csv"}, "Error: no file name or pattern is given"},
+        {{"--textures", "mod", "--"}, "Error: no file name or pattern is given"},
+        {{"-o"}, "Error: -o needs a file name"},
+        // The first on the command line wins.
+        {{"a.map", "junk", "hex", "-o"}, "Error: \"junk" + not_a_word},
+        {{"a.map", "-o", "t.csv", "-o", "u.csv", "junk"},
+         "Error: --output is given twice"},
+        {{"a.map", "-o", "t.csv", "-o"}, "Error: -o needs a file name"},
+        {{"--output=", "-o", "t.csv", "a.map"}, "Error: --output needs a file name"},
+    };
+    for (const auto& c : cases) {
+        std::vector<const char*> argv = c.args;
+        argv.insert(argv.begin(), "facetab");
+        std::string words;
+        for (const char* arg : c.args) {
+            words += std::string(" ") + arg;
+        }
+        const auto line =
+            facetab::read_command_line(static_cast<int>(argv.size()), argv.data());
+        EXPECT_FALSE(line.ok) << words;
+        EXPECT_EQ(c.cause, line.cause) << words;
+    }
+}
+
+TEST(RunOptions, EntityIsAnOptionWord)
+{
+    EXPECT_TRUE(parse({"a.map", "entity"}).convert.entity);
+    EXPECT_FALSE(parse({"a.map", "Entity", "entities"}).convert.entity);
+    EXPECT_FALSE(parse({"entity", "hex"}).convert.entity);  // the file name
+    EXPECT_TRUE(facetab::is_option_word("entity"));
+    EXPECT_EQ(
+        "Warning: ignoring \"x\": not an option word (full, hex, all, line, entity)",
+        facetab::ignored_word_warning("x"));
 }
 
 }  // namespace
