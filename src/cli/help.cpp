@@ -29,11 +29,15 @@ std::string help_text()
         ": converts Quake II family brush map files (.map) into CSV tables,\n"
         "one row per brush face: entity class, brush number, texture and flags.\n"
         "\n"
-        "Usage: facetab <filename or pattern> [full] [hex] [all] [line] [entity]\n"
-        "               [--output FILE] [--textures DIR]...\n"
+        "Usage: facetab [--output FILE] [--textures DIR]... [--] <filename or pattern>\n"
+        "               [more maps] [full] [hex] [all] [line] [entity]\n"
         "       facetab --help | -h | --version\n"
         "\n"
-        "Option words (exact, lower-case, in any order):\n"
+        "  --output, -o and --textures may come before or after the file name; the\n"
+        "  first other word is the file name. After --, the next word is the file\n"
+        "  name, even one starting with '-'.\n"
+        "\n"
+        "Option words (exact, lower-case, after the file name, in any order):\n"
         "  full  also write the texture shift, rotation, stretch and face value\n"
         "  hex   write the surface and content flags as hex numbers, not names\n"
         "  all   convert every face: brushes without a marker comment, faces\n"
@@ -47,18 +51,18 @@ std::string help_text()
         "\n"
         "Files and patterns:\n"
         "  level.map is written to level.csv beside it; other names get .csv\n"
-        "  appended. A first argument holding '*' is a pattern: every file it\n"
+        "  appended. A file name holding '*' is a pattern: every file it matches\n"
 #ifdef _WIN32
-        "  matches is converted, as in facetab \"maps\\*.map\". Each further word\n"
-        "  that names an existing file is a map too, converted after the first\n"
-        "  argument's, in order.\n"
+        "  is converted, as in facetab \"maps\\*.map\". Each further word that\n"
+        "  names an existing file is a map too, converted after the file name's,\n"
+        "  in order.\n"
 #else
-        "  matches is converted. Quote it in POSIX shells, facetab '*.map', or\n"
-        "  the shell expands it first. Each further word that names an existing\n"
-        "  file is a map too, converted after the first argument's, in order.\n"
+        "  is converted. Quote it in POSIX shells, facetab '*.map', or the shell\n"
+        "  expands it first. Each further word that names an existing file is a\n"
+        "  map too, converted after the file name's, in order.\n"
 #endif
         "\n"
-        "One table (--output FILE, -o FILE or --output=FILE, after the file name):\n"
+        "One table (--output FILE, -o FILE or --output=FILE, once):\n"
         "  every map of the run goes into the one table FILE, and no CSV beside\n"
         "  the maps. Its header and rows start with a map column (then line, entity):\n"
         "  the map's name as its Processing: line shows it. The maps come in the order\n"
@@ -79,9 +83,9 @@ std::string help_text()
         "  then in the base game beside it (baseq2, or Kingpin's main), each in\n"
         "  pak9.pak down to pak0.pak and then textures/, the first holding the\n"
         "  texture winning. --textures DIR or --textures=DIR, any number of times\n"
-        "  after the file name, implies all: the game directories named (not their\n"
-        "  textures folders) are the sources instead, in order, and nothing else.\n"
-        "  Each DIR must be a directory.\n"
+        "  anywhere, implies all: the game directories named (not their textures\n"
+        "  folders) are the sources instead, in order, and nothing else. Each DIR\n"
+        "  must be a directory.\n"
 #ifdef _WIN32
         "    facetab \"maps\\*.map\" --textures C:\\q2\\mymod --textures C:\\q2\\baseq2\n"
 #else
@@ -101,9 +105,9 @@ std::string help_text()
         "\n"
         "Exit status:\n"
         "  0  every file was converted\n"
-        "  1  wrong arguments (the usage text is printed), a --textures folder\n"
-        "     not found, a file was not converted, a pattern matched nothing, or\n"
-        "     the table could not be written\n";
+        "  1  wrong arguments (the usage text is printed, then what was wrong), a\n"
+        "     --textures folder not found, a file was not converted, a pattern\n"
+        "     matched nothing, or the table could not be written\n";
     return text;
 }
 
