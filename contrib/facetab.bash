@@ -1,43 +1,79 @@
-# bash completion for facetab: a map file (or directory) first, then the
-# option words not given yet, --output with a file name and --textures
-# (any number of times) with a directory; --help, -h and --version in
+# bash completion for facetab: --output or -o with a file name and
+# --textures (any number of times) with a directory, before or after the
+# map; the map file (or directory) first, then further maps and the option
+# words not given yet; after --, no word is taken for an option, and the
+# next one is the map whatever it starts with; --help, -h and --version in
 # place of the map.
 _facetab()
 {
     local cur=${COMP_WORDS[COMP_CWORD]}
-    local prev=${COMP_WORDS[COMP_CWORD-1]}
-    if [[ $COMP_CWORD -eq 1 ]]; then
-        if [[ $cur == -* ]]; then
-            mapfile -t COMPREPLY < <(compgen -W '--help -h --version' -- "$cur")
+    # What the words before the current one are: the name an option
+    # expects (a file or a directory), whether the '=' of --output=FILE or
+    # --textures=DIR may follow (bash splits such a word at the '='),
+    # whether -- was given, whether the map was, and the words after it.
+    local i word expect= equals= ended= map= table= given=()
+    for ((i = 1; i < COMP_CWORD; i++)); do
+        word=${COMP_WORDS[i]}
+        if [[ -n $expect ]]; then
+            if [[ $word == = && -n $equals ]]; then
+                equals=
+            else
+                expect= equals=
+            fi
+            continue
+        fi
+        if [[ -z $ended ]]; then
+            case $word in
+            --) ended=1; continue ;;
+            -o) expect=file table=1; continue ;;
+            --output) expect=file equals=1 table=1; continue ;;
+            --textures) expect=dir equals=1; continue ;;
+            --output=*) table=1; continue ;;
+            --textures=*) continue ;;
+            esac
+        fi
+        if [[ -z $map ]]; then
+            map=1
+        else
+            given+=("$word")
+        fi
+    done
+    if [[ -n $expect ]]; then
+        local name=$cur
+        [[ $name == = && -n $equals ]] && name=  # right after the '='
+        compopt -o filenames 2>/dev/null
+        if [[ $expect == dir ]]; then
+            mapfile -t COMPREPLY < <(compgen -d -- "$name")
+        else
+            mapfile -t COMPREPLY < <(compgen -f -- "$name")
+        fi
+        return
+    fi
+    local options=()
+    if [[ -z $ended ]]; then
+        [[ -z $table ]] && options+=(--output -o)
+        options+=(--textures)  # may be given again: a mod, then its base game
+    fi
+    if [[ -z $map ]]; then
+        if [[ -z $ended && $cur == -* ]]; then
+            ((COMP_CWORD == 1)) && options+=(--help -h --version)
+            mapfile -t COMPREPLY < <(compgen -W "${options[*]} --" -- "$cur")
             return
         fi
         compopt -o filenames 2>/dev/null
         mapfile -t COMPREPLY < <(compgen -f -X '!*.[mM][aA][pP]' -- "$cur"; compgen -d -- "$cur")
         return
     fi
-    if [[ $COMP_CWORD -gt 2 && ( $prev == --output || $prev == -o ) ]]; then
-        compopt -o filenames 2>/dev/null
-        mapfile -t COMPREPLY < <(compgen -f -- "$cur")
-        return
-    fi
-    # --textures DIR, and --textures=DIR, which bash splits at the '=' (the
-    # '=' alone is the word being completed right after it is typed).
-    if [[ $COMP_CWORD -gt 2 && ( $prev == --textures ||
-          ( $prev == = && ${COMP_WORDS[COMP_CWORD-2]} == --textures ) ) ]]; then
-        local dir=$cur
-        [[ $dir == = ]] && dir=
-        compopt -o filenames 2>/dev/null
-        mapfile -t COMPREPLY < <(compgen -d -- "$dir")
-        return
-    fi
-    local words=() word given
-    for word in full hex all line --output; do
-        for given in "${COMP_WORDS[@]:2:COMP_CWORD-2}"; do
-            [[ $given == "$word" || ( $word == --output && ( $given == -o || $given == --output=* ) ) ]] && continue 2
+    local words=()
+    for word in full hex all line entity; do
+        for i in "${given[@]}"; do
+            [[ $i == "$word" ]] && continue 2
         done
         words+=("$word")
     done
-    words+=(--textures)  # may be given again: a mod, then its base game
-    mapfile -t COMPREPLY < <(compgen -W "${words[*]}" -- "$cur")
+    # The option words, the options, and further maps.
+    compopt -o filenames 2>/dev/null
+    mapfile -t COMPREPLY < <(compgen -W "${words[*]} ${options[*]}" -- "$cur"
+                             compgen -f -X '!*.[mM][aA][pP]' -- "$cur"; compgen -d -- "$cur")
 }
 complete -F _facetab facetab

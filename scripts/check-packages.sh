@@ -46,9 +46,18 @@ grep -q "^NAME" "$work/man.txt" && grep -q "EXIT STATUS" "$work/man.txt"
 test -f "$work/prefix/share/doc/facetab/README.md"
 cmp "$work/prefix/share/doc/facetab/copyright" LICENSE
 gzip -dc "$work/prefix/share/doc/facetab/changelog.gz" | cmp - doc/changelog
-completions=$(bash -c 'source "$1"; COMP_WORDS=(facetab a.map f); COMP_CWORD=2; _facetab;
-                       echo "${COMPREPLY[*]}"' _ "$work/prefix/share/bash-completion/completions/facetab")
-test "$completions" = "full"
+# The completion, in a folder of two maps: after the map, the option words
+# and further maps; the options before the map too.
+mkdir "$work/completion"
+touch "$work/completion/a.map" "$work/completion/b.map"
+complete_words() {
+    (cd "$work/completion" && bash -c 'source "$1"; shift; COMP_WORDS=("$@")
+        COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _facetab; echo "${COMPREPLY[*]}"' \
+        _ "$work/prefix/share/bash-completion/completions/facetab" "$@")
+}
+test "$(complete_words facetab a.map f)" = "full"
+test "$(complete_words facetab -o t.csv a.map full b)" = "b.map"
+test "$(complete_words facetab a.map e)" = "entity"
 convert_sample "$work/expected.csv" "$work/prefix/bin/facetab" >/dev/null
 echo "install: binary, man page, completion and documents in place"
 
