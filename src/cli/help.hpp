@@ -7,7 +7,7 @@ namespace facetab {
 
 // What the command line asks for when it is not a conversion: --help or
 // -h, or --version, as the only argument. A map of such a name is still
-// converted as "./--help".
+// converted as "./--help", or after "--".
 enum class InfoRequest { none, help, version };
 InfoRequest info_request(int argc, const char* const* argv) noexcept;
 
