@@ -10,18 +10,13 @@
 
 #include "facetab/csv/csv_layouts.hpp"
 #include "platform/file_access.hpp"
+#include "platform/file_closer.hpp"
+#include "platform/last_error.hpp"
 #include "facetab/run/pending_csv.hpp"
 
 namespace facetab {
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-std::error_code last_error() noexcept { return {errno, std::generic_category()}; }
 
 // What a conversion makes: a CSV of the map's own (`csv`), or rows for one
 // table of many maps, in memory (`csv` empty: made in `room`, emptied

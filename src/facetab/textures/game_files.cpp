@@ -5,6 +5,8 @@
 #include <system_error>
 #include <utility>
 
+#include "facetab/textures/little_endian.hpp"
+#include "platform/ascii_case.hpp"
 #include "platform/file_access.hpp"
 #include "platform/real_path.hpp"
 
@@ -15,23 +17,6 @@ namespace {
 constexpr std::size_t header_size = 12;
 constexpr std::size_t entry_size = 64;
 constexpr std::size_t entry_name_size = 56;
-
-std::int32_t little_int32(const unsigned char* bytes) noexcept
-{
-    const std::uint32_t word =
-        std::uint32_t{bytes[0]} | (std::uint32_t{bytes[1]} << 8) |
-        (std::uint32_t{bytes[2]} << 16) | (std::uint32_t{bytes[3]} << 24);
-    return static_cast<std::int32_t>(word);
-}
-
-void lower_ascii(std::string& text) noexcept
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-}
 
 bool is_separator(char c) noexcept { return c == '/' || c == '\\'; }
 
@@ -195,7 +180,7 @@ GameFiles::GameFiles(std::string dir, std::vector<GameFileProblem>& problems)
         pak.entries.reserve(entries.size());
         for (PakEntry& entry : entries) {
             std::string key = entry.name;
-            lower_ascii(key);
+            ascii::lower_in_place(key);
             // The game's own search takes the first of two equal names.
             pak.entries.try_emplace(std::move(key),
                                     Pak::Entry{entry.offset, entry.length,
@@ -213,7 +198,7 @@ std::optional<GameFile> GameFiles::find(std::string_view name) const
     std::string key(name);
     if (!paks_.empty()) {
         std::string lower = key;
-        lower_ascii(lower);
+        ascii::lower_in_place(lower);
         for (const Pak& pak : paks_) {
             const auto found = pak.entries.find(lower);
             if (found != pak.entries.end()) {
@@ -239,7 +224,7 @@ std::optional<GameFile> GameFiles::find_loose(const std::string& name) const
         return GameFile{std::move(path), {}, 0, 0, nullptr};
     }
     std::string lower = path.substr(start);
-    lower_ascii(lower);
+    ascii::lower_in_place(lower);
     if (lower != std::string_view(path).substr(start)) {
         path.replace(start, std::string::npos, lower);
         if (file_type(path) == FileType::regular) {
@@ -347,7 +332,7 @@ std::optional<std::string> map_game_directory(const std::string& map)
         return std::nullopt;
     }
     std::string folder = real->substr(name_start + 1, folder_end - name_start - 1);
-    lower_ascii(folder);
+    ascii::lower_in_place(folder);
     if (folder != "maps") {
         return std::nullopt;
     }
