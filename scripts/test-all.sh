@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: native unit and end-to-end tests,
 # the Windows build and its tests under Wine, the install and both
-# packages, a bounded fuzzing run, a benchmark smoke run, and the suite
-# again under the sanitizers. Installs what a fresh
+# packages, a bounded fuzzing run, a benchmark smoke run, the suite again
+# under the address and undefined behaviour sanitizers, and the
+# concurrency tests under the thread sanitizer. Installs what a fresh
 # Debian or Ubuntu machine lacks, every package of its steps at once.
 # Needs no git: a tarball of the sources is tested like a clone.
 set -euo pipefail
@@ -49,3 +50,6 @@ build/bench/bench/facetab_bench --map_mb=1 --mod_maps=3 --small_maps=10 --benchm
 
 echo "== tests under address and undefined behaviour sanitizers"
 bash scripts/sanitize.sh
+
+echo "== concurrency tests under the thread sanitizer"
+bash scripts/tsan.sh

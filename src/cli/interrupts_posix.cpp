@@ -1,5 +1,7 @@
 #include <signal.h>
 
+#include <cerrno>
+
 #include "cli/interrupts.hpp"
 #include "platform/pending_file.hpp"
 
@@ -24,12 +26,17 @@ void set_plain_action(int signal_number, void (*plain)(int)) noexcept
 // handler returns (the signal waits until then). The handler stays in
 // place until the files are gone, so that the same signal sent again in
 // the meantime does not end the process half way: another thread takes
-// it and does the same.
+// it and does the same. Like any handler, it gives errno back as the
+// interrupted code had it (unlink and nanosleep may set it): the process
+// normally ends as the handler returns, but ThreadSanitizer runs handlers
+// where it chooses, between two calls of the code it interrupts.
 extern "C" void remove_and_reraise(int signal_number)
 {
+    const int interrupted_errno = errno;
     remove_pending_files();
     set_plain_action(signal_number, SIG_DFL);
     ::raise(signal_number);
+    errno = interrupted_errno;
 }
 
 }  // namespace

@@ -65,11 +65,10 @@ void end_other_threads() noexcept
 // TerminateProcess finds this thread alone and has nothing left to stop.
 // Ending the process while its other threads still ran now and then left
 // it hanging under Wine, this thread alone and stuck inside
-// TerminateProcess, the temporary files' handles never closed: 9 runs in
-// 220 interrupted by SIGINT under load, none in 280 since the threads are
-// ended first. On Windows it changes nothing but the order: TerminateThread
-// and TerminateProcess alike run none of the threads' or the DLLs' code,
-// and the exit status is this one's.
+// TerminateProcess, the temporary files' handles never closed (how often,
+// before and since: doc/performance.md). On Windows it changes nothing but
+// the order: TerminateThread and TerminateProcess alike run none of the
+// threads' or the DLLs' code, and the exit status is this one's.
 BOOL WINAPI remove_on_console_event(DWORD /*event*/)
 {
     remove_pending_files();

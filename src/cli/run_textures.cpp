@@ -8,6 +8,7 @@
 #include "cli/console_text.hpp"
 #include "platform/file_access.hpp"
 #include "facetab/textures/game_files.hpp"
+#include "platform/ascii_case.hpp"
 
 namespace facetab {
 
@@ -31,7 +32,7 @@ std::optional<std::string_view> game_directory_above_textures(std::string_view f
            !(paths_have_drive_letters && start == 2 && folder[1] == ':')) {
         --start;
     }
-    if (!equal_ignoring_case(folder.substr(start, end - start), "textures")) {
+    if (!ascii::equal_ignoring_case(folder.substr(start, end - start), "textures")) {
         return std::nullopt;
     }
     if (start == 0) {

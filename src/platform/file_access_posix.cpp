@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/file_access.hpp"
+#include "platform/last_error.hpp"
 
 namespace facetab {
 
@@ -84,12 +85,6 @@ bool names_standard_output(const std::string& path) noexcept
            id == FileId{static_cast<std::uint64_t>(out.st_dev),
                         static_cast<std::uint64_t>(out.st_ino)};
 }
-
-namespace {
-
-std::error_code last_error() noexcept { return {errno, std::generic_category()}; }
-
-}  // namespace
 
 ReadableFile::~ReadableFile() { close(); }
 

@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "platform/file_access.hpp"
+#include "platform/last_error.hpp"
 #include "platform/wide_text.hpp"
 
 namespace facetab {
@@ -165,15 +166,6 @@ bool names_standard_output(const std::string& path) noexcept
                         (std::uint64_t{out.nFileIndexHigh} << 32) | out.nFileIndexLow};
 }
 
-namespace {
-
-std::error_code last_error() noexcept
-{
-    return {static_cast<int>(::GetLastError()), std::system_category()};
-}
-
-}  // namespace
-
 ReadableFile::~ReadableFile() { close(); }
 
 ReadableFile::ReadableFile(ReadableFile&& other) noexcept : handle_(other.handle_)
@@ -214,7 +206,7 @@ bool ReadableFile::open(const std::string& path, std::error_code& error) noexcep
         return false;
     }
     if (handle == INVALID_HANDLE_VALUE) {
-        error = last_error();
+        error = last_system_error();
         return false;
     }
     // A device such as NUL opens too, but is no file on a disk.
@@ -231,7 +223,7 @@ bool ReadableFile::size(std::uint64_t& size, std::error_code& error) const noexc
 {
     LARGE_INTEGER found{};
     if (::GetFileSizeEx(handle_, &found) == 0) {
-        error = last_error();
+        error = last_system_error();
         return false;
     }
     size = static_cast<std::uint64_t>(found.QuadPart);
@@ -258,7 +250,7 @@ bool ReadableFile::read_at(std::uint64_t offset, void* into, std::size_t length,
             if (::GetLastError() == ERROR_HANDLE_EOF) {
                 break;
             }
-            error = last_error();
+            error = last_system_error();
             return false;
         }
         if (read == 0) {

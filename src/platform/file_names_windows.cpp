@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/ascii_case.hpp"
 #include "platform/file_names.hpp"
 #include "platform/wide_text.hpp"
 
@@ -26,11 +27,7 @@ std::string file_name_key(std::string_view path)
             return key;
         }
     }
-    for (char& c : key) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
+    ascii::upper_in_place(key);
     return key;
 }
 

@@ -12,13 +12,12 @@
 
 #include "platform/pending_file.hpp"
 #include "platform/cleanup_table.hpp"
+#include "platform/last_error.hpp"
 #include "platform/real_path.hpp"
 
 namespace facetab {
 
 namespace {
-
-std::error_code last_error() noexcept { return {errno, std::generic_category()}; }
 
 std::string directory_of(const std::string& target)
 {

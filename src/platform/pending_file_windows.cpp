@@ -10,16 +10,12 @@
 #include "platform/file_access.hpp"
 #include "platform/pending_file.hpp"
 #include "platform/cleanup_table.hpp"
+#include "platform/last_error.hpp"
 #include "platform/real_path.hpp"
 
 namespace facetab {
 
 namespace {
-
-std::error_code last_system_error() noexcept
-{
-    return {static_cast<int>(::GetLastError()), std::system_category()};
-}
 
 // Names are tried until one is free: a name that exists may be someone
 // else's file.
@@ -80,13 +76,13 @@ std::FILE* stream_of(HANDLE handle, std::error_code& error) noexcept
     const int fd =
         ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
     if (fd < 0) {
-        error.assign(errno, std::generic_category());
+        error = last_error();
         ::CloseHandle(handle);
         return nullptr;
     }
     std::FILE* file = ::_fdopen(fd, "wb");
     if (file == nullptr) {
-        error.assign(errno, std::generic_category());
+        error = last_error();
         ::_close(fd);
     }
     return file;
@@ -177,7 +173,7 @@ bool open_pending_file(const std::string& target, PendingFile& pending,
 bool start_storing(std::FILE* file, std::error_code& error) noexcept
 {
     if (std::fflush(file) != 0) {
-        error.assign(errno, std::generic_category());
+        error = last_error();
         return false;
     }
     return true;
@@ -195,7 +191,7 @@ bool commit_pending_file(PendingFile& pending, const std::string& given,
         const bool closed = std::fclose(pending.file) == 0;
         pending.file = nullptr;
         if (!closed) {
-            error.assign(errno, std::generic_category());
+            error = last_error();
         }
         pending = PendingFile{};
         return closed;
@@ -212,7 +208,7 @@ bool commit_pending_file(PendingFile& pending, const std::string& given,
     const bool closed = std::fclose(pending.file) == 0;
     pending.file = nullptr;
     if (!closed) {
-        error.assign(errno, std::generic_category());
+        error = last_error();
         discard_pending_file(pending);
         return false;
     }

@@ -5,9 +5,6 @@
 // started in the process at the system's CtrlRoutine.
 #include <gtest/gtest.h>
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <filesystem>

@@ -184,6 +184,9 @@ std::string many_faces(int count)
 // and waits for more, and then it gets the signal.
 TEST(Faults, InterruptedRunLeavesNothingBehind)
 {
+    if (under_thread_sanitizer()) {
+        GTEST_SKIP() << signal_held_by_thread_sanitizer;
+    }
     const std::string map = many_faces(40000);  // about 3 MB
     for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
         SCOPED_TRACE("signal " + std::to_string(signal_number));
@@ -200,8 +203,8 @@ TEST(Faults, InterruptedRunLeavesNothingBehind)
 // other, nothing left behind, and a pattern run goes on with the next map.
 TEST(Faults, OutOfMemoryIsAReadErrorAndThePatternRunGoesOn)
 {
-    if (under_address_sanitizer()) {
-        GTEST_SKIP() << "the address sanitizer reserves far more address space than the limit";
+    if (under_address_space_sanitizer()) {
+        GTEST_SKIP() << "the sanitizer reserves far more address space than the limit";
     }
     TempDir dir;
     fs::create_symlink("/dev/zero", dir / "b.map");
@@ -302,8 +305,8 @@ TEST(Faults, OpenFileLimitThatOneProcessorSurvivesAllSurvive)
 // among others.
 TEST(Faults, AddressSpaceLimitThatOneProcessorSurvivesAllSurvive)
 {
-    if (under_address_sanitizer()) {
-        GTEST_SKIP() << "AddressSanitizer reserves the address space this limit would cut";
+    if (under_address_space_sanitizer()) {
+        GTEST_SKIP() << "the sanitizer reserves the address space this limit would cut";
     }
     const std::vector<std::size_t> with_small{1000000, 10000, 10000,
                                               10000,   10000, 10000};
@@ -324,8 +327,8 @@ TEST(Faults, AddressSpaceLimitThatOneProcessorSurvivesAllSurvive)
 // fit there even alone.
 TEST(Faults, AddressSpaceLimitThatOneProcessorSurvivesTablesSurvive)
 {
-    if (under_address_sanitizer()) {
-        GTEST_SKIP() << "AddressSanitizer reserves the address space this limit would cut";
+    if (under_address_space_sanitizer()) {
+        GTEST_SKIP() << "the sanitizer reserves the address space this limit would cut";
     }
     struct TableCase {
         const char* limit;

@@ -332,8 +332,8 @@ TEST(Table, WriteFailureLeavesNoTableAndKeepsTheOldOne)
 // which runs out of the memory the limit leaves.
 TEST(Table, MapThatFailsPartWayAddsNoRow)
 {
-    if (under_address_sanitizer()) {
-        GTEST_SKIP() << "the address sanitizer reserves far more address space than the limit";
+    if (under_address_space_sanitizer()) {
+        GTEST_SKIP() << "the sanitizer reserves far more address space than the limit";
     }
     std::string faces;
     for (int brush = 0; faces.size() < (std::size_t{4} << 20); ++brush) {
@@ -375,6 +375,9 @@ TEST(Table, MapThatFailsPartWayAddsNoRow)
 // a few MB into it, the run is under way, and it gets the signal.
 TEST(Table, InterruptedTableRunLeavesNothingBehind)
 {
+    if (under_thread_sanitizer()) {
+        GTEST_SKIP() << signal_held_by_thread_sanitizer;
+    }
     std::string map;
     for (int brush = 0; map.size() < (std::size_t{3} << 20); ++brush) {
         map += "// brush " + std::to_string(brush) + "\n{\n" + face_line("t", 1) +

@@ -125,8 +125,7 @@ inline std::string converted(std::string_view map, std::string_view csv)
            "\nFile processing complete. Output saved to: " + std::string(csv) + "\n";
 }
 
-// Whether this build runs under AddressSanitizer, which reserves far more
-// address space than the memory-limit tests leave a process.
+// Whether this build runs under AddressSanitizer.
 inline bool under_address_sanitizer()
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -138,6 +137,35 @@ inline bool under_address_sanitizer()
 #endif
     return false;
 }
+
+// Whether this build runs under ThreadSanitizer.
+inline bool under_thread_sanitizer()
+{
+#if defined(__SANITIZE_THREAD__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    return true;
+#endif
+#endif
+    return false;
+}
+
+// Whether this build runs under a sanitizer whose shadow memory takes far
+// more address space than the memory-limit tests leave a process:
+// AddressSanitizer, or ThreadSanitizer, which cannot even start there.
+inline bool under_address_space_sanitizer()
+{
+    return under_address_sanitizer() || under_thread_sanitizer();
+}
+
+// Why run_interrupted's tests do not run under ThreadSanitizer: it holds
+// a signal back until the thread the signal reached calls a function the
+// sanitizer intercepts, and the tool's threads, waiting here on the FIFO
+// (a read inside fread) or for work, call none; the signal never arrives
+// and the run never ends (google/sanitizers#838, llvm-project#83561).
+inline constexpr const char* signal_held_by_thread_sanitizer =
+    "ThreadSanitizer holds the signal back while the tool waits on the FIFO";
 
 // The console output of a pattern run with the report of each file (its
 // "Processing:" line and the completion line after it) in byte order of

@@ -11,6 +11,7 @@
 #include "facetab/parse/line_ends.hpp"
 #include "facetab/parse/scan_rules.hpp"
 #include "facetab/parse/whole_line_reader.hpp"
+#include "platform/ascii_case.hpp"
 
 #if defined(__GNUC__) || defined(__clang__)
 #define FACETAB_NOINLINE __attribute__((noinline))
@@ -23,24 +24,6 @@
 namespace facetab {
 
 namespace {
-
-constexpr char to_lower(char c) noexcept
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) noexcept
-{
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (to_lower(text[i]) != to_lower(prefix[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // The three brush markers: the prefix that makes a line one (compared
 // ignoring case), and where the marker's own word sits. The number after
@@ -62,7 +45,7 @@ constexpr std::array<MarkerForm, 3> marker_forms = {{
 const MarkerForm* marker_form(std::string_view text) noexcept
 {
     for (const MarkerForm& form : marker_forms) {
-        if (starts_with_ignoring_case(text, form.prefix)) {
+        if (ascii::starts_with_ignoring_case(text, form.prefix)) {
             return &form;
         }
     }

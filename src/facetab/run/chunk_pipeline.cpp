@@ -437,11 +437,9 @@ StreamShape default_stream_shape() noexcept
     StreamShape shape;
     // A worker for each processor the process may use but one, which the
     // reading thread takes: it converts chunks too while it waits for
-    // room. Up to eight. Measured on a 128 MB map, best of three or five,
-    // interleaved: on two processors one worker converted 1.4 to 1.7 times
-    // as fast as one thread, two workers 1.3 to 1.4 times; on 15, eight
-    // workers converted 1.4 times as fast as four, fifteen no faster than
-    // eight.
+    // room, and a worker on its processor as well would make the whole
+    // slower. Up to eight: more convert no faster (the figures are in
+    // doc/performance.md).
     shape.workers = std::min(cpus - 1, 8U);
     return shape;
 }

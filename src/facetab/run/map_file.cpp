@@ -10,17 +10,12 @@
 
 #include "facetab/csv/csv_layouts.hpp"
 #include "platform/file_access.hpp"
+#include "platform/file_closer.hpp"
+#include "platform/last_error.hpp"
 
 namespace facetab {
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-std::error_code last_error() noexcept { return {errno, std::generic_category()}; }
 
 // Converts the map `in` into `out`; `gave_rows` tells whether any row was
 // handed on. The pipeline writes one block at a time, in map order, so the

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/last_error.hpp"
+
 namespace facetab {
 
 namespace {
@@ -10,8 +12,6 @@ namespace {
 // How much CSV is written between two hints to store it: each hint costs
 // a system call that may reach the disk driver.
 constexpr std::size_t store_step = std::size_t{4} << 20;
-
-std::error_code last_error() noexcept { return {errno, std::generic_category()}; }
 
 }  // namespace
 

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <utility>
 
+#include "facetab/textures/little_endian.hpp"
+#include "platform/ascii_case.hpp"
 #include "platform/file_access.hpp"
 #include "platform/real_path.hpp"
 
@@ -15,23 +17,6 @@ namespace {
 constexpr std::size_t header_size = 12;
 constexpr std::size_t entry_size = 64;
 constexpr std::size_t entry_name_size = 56;
-
-std::int32_t little_int32(const unsigned char* bytes) noexcept
-{
-    const std::uint32_t word =
-        std::uint32_t{bytes[0]} | (std::uint32_t{bytes[1]} << 8) |
-        (std::uint32_t{bytes[2]} << 16) | (std::uint32_t{bytes[3]} << 24);
-    return static_cast<std::int32_t>(word);
-}
-
-void lower_ascii(std::string& text) noexcept
-{
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-}
 
 bool is_separator(char c) noexcept { return c == '/' || c == '\\'; }
 
@@ -73,27 +58,6 @@ bool is_drive(std::string_view name) noexcept
 }
 
 }  // namespace
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) noexcept
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'a' && x <= 'z') {
-            x = static_cast<char>(x - 'a' + 'A');
-        }
-        if (y >= 'a' && y <= 'z') {
-            y = static_cast<char>(y - 'a' + 'A');
-        }
-        if (x != y) {
-            return false;
-        }
-    }
-    return true;
-}
 
 bool name_stays_inside(std::string_view name) noexcept
 {
@@ -216,7 +180,7 @@ GameFiles::GameFiles(std::string dir, std::vector<GameFileProblem>& problems)
         pak.entries.reserve(entries.size());
         for (PakEntry& entry : entries) {
             std::string key = entry.name;
-            lower_ascii(key);
+            ascii::lower_in_place(key);
             // The game's own search takes the first of two equal names.
             pak.entries.try_emplace(std::move(key),
                                     Pak::Entry{entry.offset, entry.length,
@@ -234,7 +198,7 @@ std::optional<GameFile> GameFiles::find(std::string_view name) const
     std::string key(name);
     if (!paks_.empty()) {
         std::string lower = key;
-        lower_ascii(lower);
+        ascii::lower_in_place(lower);
         for (const Pak& pak : paks_) {
             const auto found = pak.entries.find(lower);
             if (found != pak.entries.end()) {
@@ -260,7 +224,7 @@ std::optional<GameFile> GameFiles::find_loose(const std::string& name) const
         return GameFile{std::move(path), {}, 0, 0, nullptr};
     }
     std::string lower = path.substr(start);
-    lower_ascii(lower);
+    ascii::lower_in_place(lower);
     if (lower != std::string_view(path).substr(start)) {
         path.replace(start, std::string::npos, lower);
         if (file_type(path) == FileType::regular) {
@@ -368,7 +332,7 @@ std::optional<std::string> map_game_directory(const std::string& map)
         return std::nullopt;
     }
     std::string folder = real->substr(name_start + 1, folder_end - name_start - 1);
-    lower_ascii(folder);
+    ascii::lower_in_place(folder);
     if (folder != "maps") {
         return std::nullopt;
     }
@@ -380,7 +344,8 @@ std::optional<std::string> map_game_directory(const std::string& map)
 
 bool is_base_game_name(std::string_view name) noexcept
 {
-    return equal_ignoring_case(name, "baseq2") || equal_ignoring_case(name, "main");
+    return ascii::equal_ignoring_case(name, "baseq2") ||
+           ascii::equal_ignoring_case(name, "main");
 }
 
 std::optional<std::string> base_game_directory(const std::string& game_dir)
@@ -407,7 +372,7 @@ std::optional<std::string> base_game_directory(const std::string& game_dir)
     for (const std::string_view base : {"baseq2", "main"}) {
         std::optional<std::string> found;
         for (const std::string& entry : names) {
-            if (!equal_ignoring_case(entry, base) ||
+            if (!ascii::equal_ignoring_case(entry, base) ||
                 file_type(parent + entry) != FileType::directory) {
                 continue;
             }

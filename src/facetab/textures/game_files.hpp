@@ -26,10 +26,6 @@
 
 namespace facetab {
 
-// Whether two names are the same but for the case of their ASCII letters,
-// as the game compares the names of its files.
-bool equal_ignoring_case(std::string_view a, std::string_view b) noexcept;
-
 // Whether the relative name `name` ('/' or '\\' between folders) stays
 // inside the folder it is taken in, on every system: false when a folder
 // of it is "..", between separators or at either end, when it starts with

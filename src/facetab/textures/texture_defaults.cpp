@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "facetab/textures/little_endian.hpp"
+#include "platform/ascii_case.hpp"
 #include "platform/file_names.hpp"
 #include "platform/real_path.hpp"
 
@@ -62,22 +64,13 @@ constexpr std::size_t wal_header_size = 100;
 // The most of a file's content that a warning quotes, in bytes.
 constexpr std::size_t quote_limit = 80;
 
-std::int32_t little_int32(const char* bytes) noexcept
-{
-    const auto byte = [bytes](int i) {
-        return std::uint32_t{static_cast<unsigned char>(bytes[i])};
-    };
-    return static_cast<std::int32_t>(byte(0) | (byte(1) << 8) | (byte(2) << 16) |
-                                     (byte(3) << 24));
-}
-
 // A bit by its name in `names`, or by the decimal value of one bit ("512").
 template <std::size_t N>
 bool named_bit(std::string_view name, const std::array<BitName, N>& names,
                std::uint32_t& bits) noexcept
 {
     for (const BitName& entry : names) {
-        if (equal_ignoring_case(name, entry.name)) {
+        if (ascii::equal_ignoring_case(name, entry.name)) {
             bits = std::uint32_t{1} << entry.bit;
             return true;
         }
