@@ -18,12 +18,13 @@ if [ -z "${FACETAB_TSAN_NO_ASLR:-}" ] &&
     exec env FACETAB_TSAN_NO_ASLR=1 setarch "$(uname -m)" -R bash "$0" "$@"
 fi
 
-# The concurrency tests: the work pool, the chunk pipeline, the map batch,
-# the cleanup table, the texture table the threads share, and end to end
+# The concurrency tests: the work pool, the chunk pipeline, a map file
+# converted again alone, the map batch, the cleanup table, the texture
+# table the threads share, and end to end
 # the pattern runs, table runs, faults and signals, each run of the tool
 # on as many threads as the machine gives it (and on 1, 4 and 16 where a
 # test sets the processors).
-concurrency_tests='^(WorkPool|MapStream|MapBatch|CleanupTable|TextureDefaults|TextureRows'
+concurrency_tests='^(WorkPool|MapStream|MapFile|MapBatch|CleanupTable|TextureDefaults|TextureRows'
 concurrency_tests+='|PatternRunEndToEnd|SeveralMaps|Table|Faults|Signals/InterruptedPatternRun'
 concurrency_tests+='|OwnGameDirectory)\.'
 
