@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "cli/directory_search.hpp"
-#include "platform/file_access.hpp"
+#include "platform/files/file_access.hpp"
 #include "platform/wide_text.hpp"
 
 namespace facetab {

@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/console.hpp"
-#include "cli/console_text.hpp"
+#include "cli/console/console.hpp"
+#include "cli/console/console_text.hpp"
 #include "cli/directory_search.hpp"
 #include "facetab/run/map_file.hpp"
-#include "platform/file_access.hpp"
+#include "platform/files/file_access.hpp"
 
 namespace facetab {
 

@@ -24,7 +24,7 @@ std::string notes_text(std::string_view map, const FaceCounts& faces, bool gave_
 // How the conversion of `map` into `csv` went: the completion message and
 // the notes (notes_text), or what went wrong on the error stream, and for
 // a folder given as the map, a hint to the pattern of its maps; nothing
-// once standard output is closed (console.hpp). True when the file was
+// once standard output is closed (console/console.hpp). True when the file was
 // converted.
 bool report_file(const std::string& map, const std::string& csv,
                  const ConvertResult& result);

@@ -7,12 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "cli/closing_wait.hpp"
-#include "cli/console.hpp"
-#include "cli/console_text.hpp"
-#include "platform/file_access.hpp"
+#include "cli/console/closing_wait.hpp"
+#include "cli/console/console.hpp"
+#include "cli/console/console_text.hpp"
+#include "platform/files/file_access.hpp"
 #include "cli/help.hpp"
-#include "cli/interrupts.hpp"
+#include "cli/console/interrupts.hpp"
 #include "cli/map_run.hpp"
 #include "cli/run_options.hpp"
 #include "cli/run_textures.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/console.hpp"
+#include "cli/console/console.hpp"
 #include "cli/directory_search.hpp"
 #include "cli/file_run.hpp"
 #include "cli/output_name.hpp"

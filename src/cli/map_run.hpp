@@ -38,7 +38,7 @@ RunInputs find_inputs(std::string_view first, const RunOptions& options);
 // Converts the inputs, in order, as converting them one after another
 // gives, on as many threads as the batch takes (map_batch.hpp): into
 // options.output's table (table_run.hpp), or each into its CSV. A standard
-// output found closed ends the run (console.hpp). Returns the exit status:
+// output found closed ends the run (console/console.hpp). Returns the exit status:
 // 1 when nothing matched, any map was not converted, the table could not
 // be written or the run was ended; 0 otherwise. Each map takes its
 // texture sources from `textures`.

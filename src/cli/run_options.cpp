@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/file_access.hpp"
+#include "platform/files/file_access.hpp"
 
 namespace facetab {
 

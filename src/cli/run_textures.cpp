@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "cli/console.hpp"
-#include "cli/console_text.hpp"
-#include "platform/file_access.hpp"
+#include "cli/console/console.hpp"
+#include "cli/console/console_text.hpp"
+#include "platform/files/file_access.hpp"
 #include "facetab/textures/game_files.hpp"
 #include "platform/ascii_case.hpp"
 

@@ -17,7 +17,7 @@
 
 #include "cli/run_options.hpp"
 #include "facetab/textures/texture_defaults.hpp"
-#include "platform/file_access.hpp"
+#include "platform/files/file_access.hpp"
 
 namespace facetab {
 
@@ -53,7 +53,7 @@ public:
     // Prints the warnings found since the last call: the metadata and
     // texture headers that the maps converted meanwhile looked up. To be
     // called on the thread that reports the maps, after a map's report.
-    // Nothing is printed once standard output is closed (console.hpp).
+    // Nothing is printed once standard output is closed (console/console.hpp).
     void print_warnings();
 
 private:

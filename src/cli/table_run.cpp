@@ -8,10 +8,10 @@
 #include <string>
 #include <system_error>
 
-#include "cli/console.hpp"
-#include "cli/console_text.hpp"
+#include "cli/console/console.hpp"
+#include "cli/console/console_text.hpp"
 #include "facetab/csv/csv_layouts.hpp"
-#include "platform/file_access.hpp"
+#include "platform/files/file_access.hpp"
 #include "cli/file_run.hpp"
 #include "facetab/run/map_batch.hpp"
 #include "facetab/run/pending_csv.hpp"

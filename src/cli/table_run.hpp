@@ -3,7 +3,7 @@
 // and each one's rows are added to the table as its turn comes. A table
 // file is written as a CSV is: complete, or not at all. A table on
 // standard output streams; its messages go to the error stream once
-// give_standard_output_to_table (console.hpp) was called.
+// give_standard_output_to_table (console/console.hpp) was called.
 #pragma once
 
 #include <string>

@@ -15,7 +15,7 @@
 
 #include "cli_harness.hpp"
 #include "game_dir_bytes.hpp"
-#include "platform/real_path.hpp"
+#include "platform/files/real_path.hpp"
 #include "temp_dir.hpp"
 
 namespace {

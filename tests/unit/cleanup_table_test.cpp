@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/cleanup_table.hpp"
+#include "platform/files/cleanup_table.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // console made for the program alone, with nothing redirected, outside CI.
 #include <gtest/gtest.h>
 
-#include "cli/closing_wait.hpp"
+#include "cli/console/closing_wait.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/file_access.hpp"
+#include "platform/files/file_access.hpp"
 #include "temp_dir.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "facetab/textures/game_files.hpp"
-#include "platform/real_path.hpp"
+#include "platform/files/real_path.hpp"
 #include "temp_dir.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/real_path.hpp"
+#include "platform/files/real_path.hpp"
 #include "cli/run_textures.hpp"
 #include "temp_dir.hpp"
 

@@ -13,8 +13,8 @@
 #include <system_error>
 #include <unordered_map>
 
-#include "platform/file_access.hpp"
-#include "platform/file_names.hpp"
+#include "platform/files/file_access.hpp"
+#include "platform/files/file_names.hpp"
 #include "facetab/run/chunk_pipeline.hpp"
 #include "platform/os_limits.hpp"
 #include "platform/usable_cpus.hpp"

@@ -9,8 +9,8 @@
 #include <system_error>
 
 #include "facetab/csv/csv_layouts.hpp"
-#include "platform/file_access.hpp"
-#include "platform/file_closer.hpp"
+#include "platform/files/file_access.hpp"
+#include "platform/files/file_closer.hpp"
 #include "platform/last_error.hpp"
 
 namespace facetab {

@@ -1,8 +1,8 @@
 // Converting one map file into where its rows go (row_sink.hpp), and what
-// became of it. A CSV of its own is written beside its target where no one
-// sees it by the target's name (platform/pending_file.hpp) and takes that
-// name only when complete, so a failed conversion leaves no partial file
-// and destroys no existing one.
+// became of it. A CSV of its own is written beside its target where no
+// one sees it by the target's name (platform/files/pending_file.hpp) and
+// takes that name only when complete, so a failed conversion leaves no
+// partial file and destroys no existing one.
 #pragma once
 
 #include <string>

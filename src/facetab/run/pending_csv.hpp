@@ -12,7 +12,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/pending_file.hpp"
+#include "platform/files/pending_file.hpp"
 
 namespace facetab {
 

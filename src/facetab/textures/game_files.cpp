@@ -7,8 +7,8 @@
 
 #include "facetab/textures/little_endian.hpp"
 #include "platform/ascii_case.hpp"
-#include "platform/file_access.hpp"
-#include "platform/real_path.hpp"
+#include "platform/files/file_access.hpp"
+#include "platform/files/real_path.hpp"
 
 namespace facetab {
 

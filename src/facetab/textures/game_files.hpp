@@ -22,7 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/file_access.hpp"
+#include "platform/files/file_access.hpp"
 
 namespace facetab {
 

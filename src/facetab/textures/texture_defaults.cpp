@@ -14,8 +14,8 @@
 
 #include "facetab/textures/little_endian.hpp"
 #include "platform/ascii_case.hpp"
-#include "platform/file_names.hpp"
-#include "platform/real_path.hpp"
+#include "platform/files/file_names.hpp"
+#include "platform/files/real_path.hpp"
 
 namespace facetab {
 

@@ -1,8 +1,8 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
-#include "cli/interrupts.hpp"
-#include "platform/pending_file.hpp"
+#include "cli/console/interrupts.hpp"
+#include "platform/files/pending_file.hpp"
 
 namespace facetab {
 

@@ -1,7 +1,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/real_path.hpp"
+#include "platform/files/real_path.hpp"
 
 namespace facetab {
 

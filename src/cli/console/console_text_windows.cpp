@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "cli/console.hpp"
-#include "cli/console_text.hpp"
+#include "cli/console/console.hpp"
+#include "cli/console/console_text.hpp"
 #include "platform/wide_text.hpp"
 
 namespace facetab {

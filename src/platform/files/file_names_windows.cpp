@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/ascii_case.hpp"
-#include "platform/file_names.hpp"
+#include "platform/files/file_names.hpp"
 #include "platform/wide_text.hpp"
 
 namespace facetab {

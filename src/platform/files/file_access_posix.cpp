@@ -9,7 +9,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "platform/file_access.hpp"
+#include "platform/files/file_access.hpp"
 #include "platform/last_error.hpp"
 
 namespace facetab {

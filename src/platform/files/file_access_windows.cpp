@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cwchar>
 
-#include "platform/file_access.hpp"
+#include "platform/files/file_access.hpp"
 #include "platform/last_error.hpp"
 #include "platform/wide_text.hpp"
 

@@ -1,4 +1,4 @@
-#include "platform/cleanup_table.hpp"
+#include "platform/files/cleanup_table.hpp"
 
 #include <atomic>
 #include <chrono>

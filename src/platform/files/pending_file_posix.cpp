@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/pending_file.hpp"
-#include "platform/cleanup_table.hpp"
+#include "platform/files/pending_file.hpp"
+#include "platform/files/cleanup_table.hpp"
 #include "platform/last_error.hpp"
-#include "platform/real_path.hpp"
+#include "platform/files/real_path.hpp"
 
 namespace facetab {
 

@@ -1,4 +1,4 @@
-#include "cli/table_stdout.hpp"
+#include "cli/console/table_stdout.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "platform/pending_file.hpp"
+#include "platform/files/pending_file.hpp"
 
 namespace facetab {
 

@@ -2,8 +2,8 @@
 
 #include <cerrno>
 
-#include "cli/interrupts.hpp"
-#include "platform/pending_file.hpp"
+#include "cli/console/interrupts.hpp"
+#include "platform/files/pending_file.hpp"
 
 namespace facetab {
 

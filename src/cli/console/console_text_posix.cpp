@@ -1,4 +1,4 @@
-#include "cli/console_text.hpp"
+#include "cli/console/console_text.hpp"
 
 namespace facetab {
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "cli/closing_wait.hpp"
-#include "cli/console.hpp"
-#include "cli/console_text.hpp"
+#include "cli/console/closing_wait.hpp"
+#include "cli/console/console.hpp"
+#include "cli/console/console_text.hpp"
 
 namespace facetab {
 

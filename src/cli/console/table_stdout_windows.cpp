@@ -1,4 +1,4 @@
-#include "cli/table_stdout.hpp"
+#include "cli/console/table_stdout.hpp"
 
 #include <fcntl.h>
 #include <io.h>

@@ -1,4 +1,4 @@
-#include "cli/closing_wait.hpp"
+#include "cli/console/closing_wait.hpp"
 
 namespace facetab {
 

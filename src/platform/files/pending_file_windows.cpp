@@ -7,11 +7,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/file_access.hpp"
-#include "platform/pending_file.hpp"
-#include "platform/cleanup_table.hpp"
+#include "platform/files/file_access.hpp"
+#include "platform/files/pending_file.hpp"
+#include "platform/files/cleanup_table.hpp"
 #include "platform/last_error.hpp"
-#include "platform/real_path.hpp"
+#include "platform/files/real_path.hpp"
 
 namespace facetab {
 

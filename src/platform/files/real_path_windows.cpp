@@ -3,8 +3,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_access.hpp"
-#include "platform/real_path.hpp"
+#include "platform/files/file_access.hpp"
+#include "platform/files/real_path.hpp"
 #include "platform/wide_text.hpp"
 
 namespace facetab {

@@ -1,9 +1,9 @@
-#include "cli/console.hpp"
+#include "cli/console/console.hpp"
 
 #include <cerrno>
 #include <cstdio>
 
-#include "cli/table_stdout.hpp"
+#include "cli/console/table_stdout.hpp"
 
 namespace facetab {
 
