@@ -31,12 +31,17 @@
 // `cat` reads.
 //
 //   facetab_bench [--map_mb=N] [--map_seed=S] [--map=PATH]
-//                 [--mod_maps=M] [--small_maps=K] [benchmark flags]
+//                 [--mod_maps=M] [--small_maps=K] [--kernel=NAME]
+//                 [benchmark flags]
 //
 // Without --map the maps, of N MB (default 128) each, and the mods (M 300
 // and K 1000 by default; 0 leaves a mod out) are generated into the temp
 // directory first and removed afterwards; with it, only that map is
 // converted, under the standard rules.
+//
+// Face lines are read with the widest kernel of the whole-line reader the
+// processor runs, or with the one --kernel (or FACETAB_KERNEL) names:
+// scalar, sse2, avx2 or avx512. The context printed first says which.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -52,6 +57,7 @@
 #include <vector>
 
 #include "facetab/convert.hpp"
+#include "facetab/parse/whole_line_reader.hpp"
 #include "game_dir_bytes.hpp"
 #include "map_generator.hpp"
 #include "facetab/textures/texture_defaults.hpp"
@@ -466,17 +472,37 @@ int main(int argc, char** argv)
     std::string given_map;
     std::string mod_maps = "300";
     std::string small_maps = "1000";
+    std::string kernel_name;
     for (int i = 1; i < argc; ++i) {
         take_flag(argc, argv, i, "map_mb", megabytes) ||
             take_flag(argc, argv, i, "map_seed", seed) ||
             take_flag(argc, argv, i, "map", given_map) ||
             take_flag(argc, argv, i, "mod_maps", mod_maps) ||
-            take_flag(argc, argv, i, "small_maps", small_maps);
+            take_flag(argc, argv, i, "small_maps", small_maps) ||
+            take_flag(argc, argv, i, "kernel", kernel_name);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 2;
     }
+    // The kernel is chosen the first time it is asked for: here, before
+    // any line is read.
+    if (!kernel_name.empty()) {
+        ::setenv("FACETAB_KERNEL", kernel_name.c_str(), 1);
+    }
+    const facetab::WholeLineKernel kernel = facetab::whole_line_kernel();
+    if (kernel.request == facetab::WholeLineKernelRequest::unknown ||
+        kernel.request == facetab::WholeLineKernelRequest::not_runnable) {
+        std::fprintf(stderr, "facetab_bench: kernel %.*s: %s (this build has %.*s)\n",
+                     static_cast<int>(kernel.requested.size()),
+                     kernel.requested.data(),
+                     kernel.request == facetab::WholeLineKernelRequest::unknown
+                         ? "no such kernel"
+                         : "this processor cannot run it",
+                     static_cast<int>(kernel.built.size()), kernel.built.data());
+        return 1;
+    }
+    benchmark::AddCustomContext("face_reader_kernel", std::string(kernel.name));
 
     const auto temp = std::filesystem::temp_directory_path();
     const std::string tag = std::to_string(::getpid());

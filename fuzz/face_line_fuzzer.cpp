@@ -110,6 +110,21 @@ void check_fast_readers(std::string_view line)
                       static_cast<std::size_t>(plain.texture.data() - line.data()),
                       true);
     }
+    // Every kernel the processor runs reads the copy as the chosen one.
+    facetab::WholeLineBuild builds[facetab::whole_line_build_limit];
+    const std::size_t build_count = facetab::whole_line_builds(builds);
+    for (std::size_t b = 0; b < build_count; ++b) {
+        facetab::FaceFields copy;
+        if (builds[b].parse(line, copy) != plain_form) {
+            fail("the kernels of the whole-line reader decided the copy otherwise",
+                 line);
+        }
+        if (plain_form != facetab::FaceForm::none) {
+            same_as_exact(copy,
+                          static_cast<std::size_t>(copy.texture.data() - line.data()),
+                          true);
+        }
+    }
     // In place: the line inside a block, followed by its line feed and
     // bytes that are not spaces.
     if (line.find('\n') != std::string_view::npos) {
@@ -118,8 +133,6 @@ void check_fast_readers(std::string_view line)
     std::string block(line);
     block += '\n';
     block.resize(line.size() + facetab::whole_line_window, '"');
-    facetab::WholeLineBuild builds[facetab::whole_line_build_limit];
-    const std::size_t build_count = facetab::whole_line_builds(builds);
     // Every build decides the same lines as the first, for each read.
     bool first_build_read[2] = {};
     for (std::size_t b = 0; b < build_count; ++b) {
@@ -132,7 +145,7 @@ void check_fast_readers(std::string_view line)
             if (b == 0) {
                 first_read = found.face_read;
             } else if (found.face_read != first_read) {
-                fail("the builds of the whole-line reader decided the line otherwise",
+                fail("the kernels of the whole-line reader decided the line otherwise",
                      line);
             }
             const std::size_t expected_length = line.size() < facetab::whole_line_limit

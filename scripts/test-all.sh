@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite: native unit and end-to-end tests,
-# the Windows build and its tests under Wine, the install and both
+# then again once for each face reader kernel this processor runs, the
+# Windows build and its tests under Wine, the install and both
 # packages, a bounded fuzzing run, a benchmark smoke run, the suite again
 # under the address and undefined behaviour sanitizers, and the
 # concurrency tests under the thread sanitizer. Installs what a fresh
@@ -21,6 +22,15 @@ echo "== native build and tests"
 cmake --preset default "${CMAKE_CHECKED[@]}"
 cmake --build --preset default -j "$JOBS"
 run_ctest default -j "$JOBS"
+
+# The run above reads every face with the widest kernel the processor
+# runs; each kernel it runs (facetab_kernels lists them, narrowest first)
+# runs the whole native suite again, forced by FACETAB_KERNEL.
+kernels=$(build/default/tests/facetab_kernels | tr '\n' ' ')
+for kernel in $kernels; do
+    echo "== native tests, FACETAB_KERNEL=$kernel (this processor runs: ${kernels% })"
+    FACETAB_KERNEL=$kernel run_ctest default -j "$JOBS"
+done
 
 echo "== Windows build (MinGW-w64 cross) and tests under Wine"
 # Every run starts from a fresh Wine prefix, created by the first test;

@@ -16,6 +16,7 @@
 #include "cli/map_run.hpp"
 #include "cli/run_options.hpp"
 #include "cli/run_textures.hpp"
+#include "facetab/parse/whole_line_reader.hpp"
 
 namespace {
 
@@ -36,8 +37,35 @@ int checked_exit(int status)
     return status;
 }
 
+// FACETAB_KERNEL, a developers' setting (CONTRIBUTING.md), names a kernel
+// of the face reader that this build has and this processor runs, or the
+// tool does nothing but say so.
+bool kernel_request_usable()
+{
+    const facetab::WholeLineKernel kernel = facetab::whole_line_kernel();
+    const std::string variable = "FACETAB_KERNEL=" + std::string(kernel.requested);
+    switch (kernel.request) {
+    case facetab::WholeLineKernelRequest::none:
+    case facetab::WholeLineKernelRequest::followed:
+        return true;
+    case facetab::WholeLineKernelRequest::unknown:
+        facetab::print_text(stderr, "Error: " + variable +
+                                        ": no such kernel; this build has " +
+                                        std::string(kernel.built) + "\n");
+        return false;
+    case facetab::WholeLineKernelRequest::not_runnable:
+        facetab::print_text(stderr, "Error: " + variable +
+                                        ": this processor cannot run that kernel\n");
+        return false;
+    }
+    return false;
+}
+
 int run(int argc, char* argv[])
 {
+    if (!kernel_request_usable()) {
+        return 1;
+    }
     switch (facetab::info_request(argc, argv)) {
     case facetab::InfoRequest::help:
         std::fputs(facetab::help_text().c_str(), stdout);

@@ -451,6 +451,19 @@ void expect_face_agrees(const std::string& line)
         EXPECT_EQ(line.find_first_of(",\"") == std::string::npos, plain.quote_free)
             << line;
     }
+    // Every kernel this processor runs reads the copy alike.
+    facetab::WholeLineBuild builds[facetab::whole_line_build_limit];
+    const std::size_t build_count = facetab::whole_line_builds(builds);
+    for (std::size_t b = 0; b < build_count; ++b) {
+        SCOPED_TRACE(std::string(builds[b].name) + " kernel, a copy of the line");
+        facetab::FaceFields copy;
+        ASSERT_EQ(plain_form, builds[b].parse(line, copy)) << line;
+        if (plain_form != FaceForm::none) {
+            expect_same_face(plain, copy, line);
+            EXPECT_EQ(plain.texture.data(), copy.texture.data()) << line;
+            EXPECT_EQ(plain.quote_free, copy.quote_free) << line;
+        }
+    }
     facetab::FaceFields face;
     ASSERT_EQ(expected_form == FaceForm::standard, facetab::parse_face_line(line, face))
         << line;

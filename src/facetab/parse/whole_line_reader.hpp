@@ -44,7 +44,7 @@ enum class WholeLineRead { length_only, short_fields, all_fields };
 
 // Finds where the line at the start of `window` (whole_line_window
 // readable bytes: the line and whatever follows it) ends and reads it as
-// a face, in the same pass. Uses the fastest build this processor runs.
+// a face, in the same pass. Uses the kernel whole_line_kernel() names.
 WholeLine read_whole_line(const char* window, WholeLineRead read,
                           FaceFields& face) noexcept;
 
@@ -53,20 +53,46 @@ WholeLine read_whole_line(const char* window, WholeLineRead read,
 // FaceForm::none means "not decided here".
 FaceForm parse_whole_line(std::string_view line, FaceFields& face) noexcept;
 
-// The builds read_whole_line chooses between, for the tests: the byte
+// The kernels read_whole_line chooses between, for the tests: the byte
 // classes found one byte at a time, 16 at a time with SSE2, 32 at a time
 // with AVX2 (which also reads the full layouts' five floats side by side)
 // and 64 at a time with AVX-512 (which also lists the field starts by
-// compressing their offsets). Each entry is one this processor can run.
+// compressing their offsets); each a file of parse/simd/. Each entry is
+// one this processor can run: `read` reads as read_whole_line does,
+// `parse` as parse_whole_line does.
 using WholeLineReader = WholeLine (*)(const char* window, WholeLineRead read,
                                       FaceFields& face) noexcept;
+using WholeLineParser = FaceForm (*)(std::string_view line, FaceFields& face) noexcept;
 struct WholeLineBuild {
     std::string_view name;
     WholeLineReader read;
+    WholeLineParser parse;
 };
 inline constexpr std::size_t whole_line_build_limit = 4;
-// The scalar build first; it is built everywhere, used only where SSE2 is
-// missing.
+// The scalar kernel first; it is built everywhere, and it is the only one
+// off x86-64. The SIMD kernels are x86-64 only.
 std::size_t whole_line_builds(WholeLineBuild (&builds)[whole_line_build_limit]) noexcept;
+
+// The kernel read_whole_line and parse_whole_line read with: the widest
+// the processor runs, or the one the environment variable FACETAB_KERNEL
+// names (scalar, sse2, avx2 or avx512), for the tests and the benchmark
+// to run each kernel. The variable is read once, the first time a line is
+// read or this is asked.
+enum class WholeLineKernelRequest {
+    none,          // FACETAB_KERNEL is not set, or empty
+    followed,      // the kernel it names reads the lines
+    unknown,       // it names no kernel of this build
+    not_runnable,  // it names a kernel this processor cannot run
+};
+struct WholeLineKernel {
+    // The kernel the lines are read with: when the request is not
+    // followed, the widest this processor runs (the tool refuses to run
+    // then; see src/cli/main.cpp).
+    std::string_view name;
+    std::string_view requested;  // FACETAB_KERNEL's value
+    WholeLineKernelRequest request;
+    std::string_view built;  // the kernels of this build, "scalar, sse2, ..."
+};
+WholeLineKernel whole_line_kernel() noexcept;
 
 }  // namespace facetab
