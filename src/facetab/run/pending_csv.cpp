@@ -69,6 +69,16 @@ bool PendingCsv::commit(std::error_code& error)
         discard_pending_file(pending_);
         return false;
     }
+    if (pending_.direct) {
+        // The target itself: closed, and nothing to rename.
+        const bool closed = std::fclose(pending_.file) == 0;
+        pending_.file = nullptr;
+        if (!closed) {
+            error = last_error();
+        }
+        pending_ = PendingFile{};
+        return closed;
+    }
     return commit_pending_file(pending_, target_, error);
 }
 

@@ -48,8 +48,8 @@ bool start_storing(std::FILE* file, std::error_code& error) noexcept;
 
 // For a file flushed and checked by the caller: takes over the permission
 // bits of a file at `target`, closes it and gives it the name `target`
-// (its final name), replacing that file in one step. A direct file is
-// only closed. An unnamed file that no file stands in
+// (its final name), replacing that file in one step. Not for a direct
+// file, which its owner only closes. An unnamed file that no file stands in
 // the way of is linked to `target` directly; one that replaces a file is
 // linked to a temporary name first, listed for the handlers before it
 // exists, and renamed over `target`.

@@ -187,15 +187,6 @@ bool start_storing(std::FILE* file, std::error_code& error) noexcept
 bool commit_pending_file(PendingFile& pending, const std::string& given,
                          std::error_code& error)
 {
-    if (pending.direct) {
-        const bool closed = std::fclose(pending.file) == 0;
-        pending.file = nullptr;
-        if (!closed) {
-            error = last_error();
-        }
-        pending = PendingFile{};
-        return closed;
-    }
     const std::string target = pending.final_name.empty() ? given : pending.final_name;
     const FileChange change;
     const auto handle =
