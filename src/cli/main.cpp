@@ -97,16 +97,16 @@ int run(int argc, char* argv[])
     // a reader that goes ends the run quietly. A regular file that standard
     // output was sent to is replaced as any table file is, the messages
     // going to the error stream all the same.
-    if (options.output && *options.output != facetab::standard_output_name &&
+    bool table_on_standard_output = options.output == facetab::standard_output_name;
+    if (options.output && !table_on_standard_output &&
         facetab::names_standard_output(std::string(*options.output))) {
+        table_on_standard_output = true;
         if (facetab::file_type(std::string(*options.output)) !=
             facetab::FileType::regular) {
             options.output = facetab::standard_output_name;
-        } else {
-            facetab::give_standard_output_to_table();
         }
     }
-    if (options.output == facetab::standard_output_name) {
+    if (table_on_standard_output) {
         facetab::give_standard_output_to_table();
     }
     for (const std::string_view word : options.folders) {

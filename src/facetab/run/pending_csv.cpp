@@ -17,6 +17,11 @@ constexpr std::size_t store_step = std::size_t{4} << 20;
 
 bool PendingCsv::open(std::error_code& error)
 {
+    if (target_.empty()) {
+        // No name names nothing, on every platform.
+        error = std::make_error_code(std::errc::no_such_file_or_directory);
+        return false;
+    }
     return open_pending_file(target_, pending_, error);
 }
 

@@ -35,7 +35,8 @@ struct PendingFile {
 //   of the cleanup table, waiting for one while they are all taken.
 // - anything else that takes bytes (a device, a FIFO, a pipe): the target
 //   itself, `direct`.
-// - a directory: an error (EISDIR), as is an empty name (ENOENT).
+// - a directory: an error (EISDIR).
+// `target` is not empty (PendingCsv::open sees to it).
 bool open_pending_file(const std::string& target, PendingFile& pending,
                        std::error_code& error);
 

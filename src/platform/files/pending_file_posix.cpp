@@ -242,10 +242,6 @@ bool open_pending_file(const std::string& target, PendingFile& pending,
                        std::error_code& error)
 {
     pending = PendingFile{};
-    if (target.empty()) {
-        error = std::make_error_code(std::errc::no_such_file_or_directory);
-        return false;
-    }
     struct stat info {};
     const bool exists = ::stat(target.c_str(), &info) == 0;
     if (!exists && errno != ENOENT) {

@@ -118,10 +118,6 @@ bool open_pending_file(const std::string& target, PendingFile& pending,
                        std::error_code& error)
 {
     pending = PendingFile{};
-    if (target.empty()) {
-        error = std::make_error_code(std::errc::no_such_file_or_directory);
-        return false;
-    }
     std::wstring system_target;
     try {
         system_target = system_path(target);
