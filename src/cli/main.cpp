@@ -88,7 +88,8 @@ int run(int argc, char* argv[])
     }
     facetab::RunOptions& options = line.options;
     // Texture folders serve the word all alone: naming one asks for it.
-    if (!options.textures.empty()) {
+    // The checks read every face, as all does.
+    if (!options.textures.empty() || options.convert.check) {
         options.convert.all = true;
     }
     // A table named by another name of standard output, where that is a
@@ -108,6 +109,9 @@ int run(int argc, char* argv[])
     }
     if (table_on_standard_output) {
         facetab::give_standard_output_to_table();
+    } else if (options.convert.check) {
+        // Standard output carries the findings, or their summary.
+        facetab::send_messages_to_error_stream();
     }
     for (const std::string_view word : options.folders) {
         facetab::print_text(stderr, facetab::ignored_folder_warning(word) + "\n");

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/check_run.hpp"
 #include "cli/console/console.hpp"
 #include "cli/directory_search.hpp"
 #include "cli/file_run.hpp"
@@ -68,6 +69,9 @@ bool run_csvs(const std::vector<std::string>& maps, const RunOptions& options,
 
 int run_maps(const RunInputs& inputs, const RunOptions& options, RunTextures& textures)
 {
+    if (options.convert.check) {
+        return run_check(inputs, options, textures);
+    }
     if (inputs.nothing_matched && inputs.maps.empty()) {
         return 1;  // a pattern that matched nothing, and no map after it
     }

@@ -41,7 +41,8 @@ RunInputs find_inputs(std::string_view first, const RunOptions& options);
 // output found closed ends the run (console/console.hpp). Returns the exit status:
 // 1 when nothing matched, any map was not converted, the table could not
 // be written or the run was ended; 0 otherwise. Each map takes its
-// texture sources from `textures`.
+// texture sources from `textures`. With the word check, the maps are
+// checked instead (check_run.hpp), with the statuses of a check.
 int run_maps(const RunInputs& inputs, const RunOptions& options,
              RunTextures& textures);
 

@@ -25,7 +25,7 @@ const std::string_view usage_hint =
 bool is_option_word(std::string_view word) noexcept
 {
     return word == "full" || word == "hex" || word == "all" || word == "line" ||
-           word == "entity";
+           word == "entity" || word == "check";
 }
 
 namespace {
@@ -92,8 +92,8 @@ std::string unknown_word_cause(std::string_view word)
     std::string cause = "Error: \"";
     cause += word;
     cause +=
-        "\" is not an option word (full, hex, all, line, entity), an option or an "
-        "existing file";
+        "\" is not an option word (full, hex, all, line, entity, check), an option "
+        "or an existing file";
     return cause;
 }
 
@@ -171,6 +171,8 @@ CommandLine read_command_line(int argc, const char* const* argv)
             options.convert.line = true;
         } else if (word == "entity") {
             options.convert.entity = true;
+        } else if (word == "check") {
+            options.convert.check = true;
         } else if (names_a_map(word)) {
             options.maps.push_back(word);
         } else if (names_a_folder(word)) {
@@ -195,7 +197,7 @@ std::string ignored_word_warning(std::string_view word)
 {
     std::string warning = "Warning: ignoring \"";
     warning += word;
-    warning += "\": not an option word (full, hex, all, line, entity)";
+    warning += "\": not an option word (full, hex, all, line, entity, check)";
     return warning;
 }
 

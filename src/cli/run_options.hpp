@@ -34,7 +34,7 @@ struct RunOptions {
 // The table's name that stands for standard output.
 inline constexpr std::string_view standard_output_name = "-";
 
-// "full", "hex", "all", "line" or "entity", exactly.
+// "full", "hex", "all", "line", "entity" or "check", exactly.
 bool is_option_word(std::string_view word) noexcept;
 
 // True when `word` names an existing file that is not a directory: a map

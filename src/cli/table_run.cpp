@@ -13,6 +13,7 @@
 #include "facetab/csv/csv_layouts.hpp"
 #include "platform/files/file_access.hpp"
 #include "cli/file_run.hpp"
+#include "cli/table_target.hpp"
 #include "facetab/run/map_batch.hpp"
 #include "facetab/run/pending_csv.hpp"
 #include "platform/usable_cpus.hpp"
@@ -21,80 +22,10 @@ namespace facetab {
 
 namespace {
 
-// The table: a pending CSV file, or standard output.
-class Table {
-public:
-    explicit Table(std::string_view name)
-    {
-        if (name != standard_output_name) {
-            file_.emplace(std::string(name));
-        }
-    }
-
-    bool on_standard_output() const noexcept { return !file_; }
-
-    // Whether a map's rows may go into the table as they are made and be
-    // taken back if the map fails: a table file can, standard output and
-    // a device or pipe named as the table cannot. Known once it is open.
-    bool takes_back() const noexcept { return file_ && !file_->direct(); }
-
-    // Converts the map straight into the table file, its rows written as
-    // they are made; those of a map that fails are taken back.
-    ConvertResult convert_into(const std::string& map, const ConvertOptions& options,
-                               TextureSources* textures,
-                               const StreamShape& shape = default_stream_shape())
-    {
-        TablePart rows(*file_, map);
-        return convert_map_into(map, rows, options, textures, shape);
-    }
-
-    // How the completion messages name it.
-    std::string shown_name() const
-    {
-        return file_ ? file_->target() : std::string("standard output");
-    }
-
-    bool open(std::error_code& error) { return !file_ || file_->open(error); }
-
-    bool write(std::string_view bytes, std::error_code& error)
-    {
-        if (file_) {
-            return file_->write_and_store(bytes, error);
-        }
-        return write_standard_output(bytes);
-    }
-
-    bool commit(std::error_code& error)
-    {
-        if (file_) {
-            return file_->commit(error);
-        }
-        flush_standard_output();
-        return !standard_output_closed();
-    }
-
-private:
-    std::optional<PendingCsv> file_;
-};
-
 void print_table_error(const char* what, const std::error_code& error)
 {
     flush_standard_output();
     std::fprintf(stderr, "%s: %s\n", what, error.message().c_str());
-}
-
-// True when the table's name names one of the maps, under whatever
-// spelling or link: writing it would destroy that map.
-bool table_is_a_map(const std::string& table, const std::vector<std::string>& maps)
-{
-    FileId table_id;
-    if (!file_id(table, table_id)) {
-        return false;  // nothing there yet, or a device: no map
-    }
-    return std::any_of(maps.begin(), maps.end(), [&](const std::string& map) {
-        FileId map_id;
-        return file_id(map, map_id) && map_id == table_id;
-    });
 }
 
 }  // namespace
@@ -111,7 +42,7 @@ TableRun run_table(const std::vector<std::string>& maps, const RunOptions& optio
         run.table_written = false;
         return run;
     }
-    Table table(*options.output);
+    TableTarget table(*options.output);
     std::error_code error;
     std::string header;
     append_table_header(header, options.convert, native_newline);

@@ -22,6 +22,9 @@ struct ConvertOptions {
     bool line = false;
     bool entity =
         false;  // an entity column: the 0-based number of the face's entity in its map
+    // The faces are read as with `all`, but each gives a record for the
+    // checks (check/face_record.hpp) instead of a CSV row.
+    bool check = false;
 };
 
 // What a run adds to the option words for one map.

@@ -145,7 +145,7 @@ TEST(Help, EachIgnoredWordIsWarnedOf)
               result.out);
     EXPECT_EQ(
         "Warning: ignoring \"maps\": a folder, not a map\n"
-        "Warning: ignoring \"FULL\": not an option word (full, hex, all, line, entity)\n",
+        "Warning: ignoring \"FULL\": not an option word (full, hex, all, line, entity, check)\n",
         result.err);
     EXPECT_EQ("a.csv\na.map\nmaps\n", list_dir(dir.path()));
 }
@@ -157,7 +157,7 @@ TEST(Help, WrongArgumentCountStillPrintsTheUsageText)
     EXPECT_EQ(1, result.status);
     EXPECT_EQ(usage_text, result.out);
     EXPECT_EQ(usage_error("Error: \"a\" is not an option word (full, hex, all, line, "
-                          "entity), an option or an existing file"),
+                          "entity, check), an option or an existing file"),
               result.err);
 }
 

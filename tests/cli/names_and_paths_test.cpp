@@ -185,7 +185,7 @@ TEST(AnyNameEndToEnd, ErrorsAndWarningsNameTheFilesAsGiven)
     const auto not_a_file = facetab_in(dir, {"a.map", word});
     EXPECT_EQ(0, not_a_file.status);
     EXPECT_EQ("Warning: ignoring \"" + word +
-                  "\": not an option word (full, hex, all, line, entity)\n",
+                  "\": not an option word (full, hex, all, line, entity, check)\n",
               not_a_file.err);
     write_file(dir / word, map);
     const auto a_file = facetab_in(dir, {"a.map", word});

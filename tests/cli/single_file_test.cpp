@@ -21,7 +21,7 @@ TEST(SingleFile, WrongArgumentCountPrintsUsage)
 {
     expect_usage({}, fixture("two_entities.map"));
     expect_usage({"a.map", "full", "hex", "more"}, fixture("two_entities.map"),
-                 "Error: \"more\" is not an option word (full, hex, all, line, entity), "
+                 "Error: \"more\" is not an option word (full, hex, all, line, entity, check), "
                  "an option or an existing file");
 }
 
@@ -40,7 +40,7 @@ TEST(SingleFile, WritesTheLayoutTheOptionsChoose)
         {{"FULL"},
          lines({"classname,brush,texture,surf,content",
                 "worldspawn,0,base/floor,0,0", "func_wall,3,sky1,Sky,Solid"}),
-         "Warning: ignoring \"FULL\": not an option word (full, hex, all, line, entity)\n"},
+         "Warning: ignoring \"FULL\": not an option word (full, hex, all, line, entity, check)\n"},
         {{"full"},
          lines({"classname,brush,texture,h_shift,v_shift,rotate,h_stretch,"
                 "v_stretch,surf,content,value",
@@ -52,7 +52,7 @@ TEST(SingleFile, WritesTheLayoutTheOptionsChoose)
         {{"hex", "junk"},
          lines({"classname,brush,texture,surf_hex,content_hex",
                 "worldspawn,0,base/floor,0x0,0x0", "func_wall,3,sky1,0x4,0x1"}),
-         "Warning: ignoring \"junk\": not an option word (full, hex, all, line, entity)\n"},
+         "Warning: ignoring \"junk\": not an option word (full, hex, all, line, entity, check)\n"},
         {{"hex", "full"},
          lines({"classname,brush,texture,h_shift,v_shift,rotate,h_stretch,"
                 "v_stretch,surf_hex,content_hex,value",

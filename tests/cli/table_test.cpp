@@ -232,7 +232,7 @@ TEST(Table, OutputWithoutAFileNameIsAUsageError)
         {{"a.map", "--output="}, "Error: --output needs a file name"},
         {{"--output=", "a.map"}, "Error: --output needs a file name"},
         {{"a.map", "-o", "t.csv", "junk"},
-         "Error: \"junk\" is not an option word (full, hex, all, line, entity), an "
+         "Error: \"junk\" is not an option word (full, hex, all, line, entity, check), an "
          "option or an existing file"},
     };
     for (const auto& [args, cause] : cases) {

@@ -267,7 +267,7 @@ TEST(RunOptions, TheFirstCauseIsTold)
 {
     const std::string not_a_word =
         "\" is not an option word (full, hex, all, line, "
-        "entity), an option or an existing file";
+        "entity, check), an option or an existing file";
     struct Case {
         std::vector<const char*> args;
         std::string cause;  // empty: none
@@ -315,7 +315,7 @@ TEST(RunOptions, EntityIsAnOptionWord)
     EXPECT_FALSE(parse({"entity", "hex"}).convert.entity);  // the file name
     EXPECT_TRUE(facetab::is_option_word("entity"));
     EXPECT_EQ(
-        "Warning: ignoring \"x\": not an option word (full, hex, all, line, entity)",
+        "Warning: ignoring \"x\": not an option word (full, hex, all, line, entity, check)",
         facetab::ignored_word_warning("x"));
 }
 

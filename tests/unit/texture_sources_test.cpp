@@ -46,10 +46,15 @@ void put(const fs::path& dir, const std::string& name, const std::string& bytes)
 
 std::string text(const fs::path& path) { return path.u8string(); }
 
+// Found, with defaults read from a .wal or a .wal_json.
 TextureDefaults found(std::int32_t contents, std::int32_t surface, std::int32_t value)
 {
-    return TextureDefaults{true, contents, surface, value};
+    return TextureDefaults{true, contents, surface, value, true};
 }
+
+// Found, with nothing read that gives defaults: an image alone, or
+// texture files that could not be read.
+const TextureDefaults no_stored_defaults{true, 0, 0, 0, false};
 
 const TextureDefaults missing{};
 
@@ -57,7 +62,8 @@ std::string describe(const TextureDefaults& d)
 {
     return d.found
                ? "found contents " + std::to_string(d.contents) + " surface " +
-                     std::to_string(d.surface) + " value " + std::to_string(d.value)
+                     std::to_string(d.surface) + " value " + std::to_string(d.value) +
+                     (d.stored ? " stored" : " not stored")
                : "missing";
 }
 
@@ -252,7 +258,7 @@ TEST(GameFiles, EachPakIsOpenedOnceAndReadThroughThatHandle)
     put(cut.path(), "pak0.pak", pak);
     TextureSources cut_sources({text(cut.path())});
     fs::resize_file(cut / "pak0.pak", 50);
-    EXPECT_DEFAULTS(found(0, 0, 0), cut_sources.defaults("a"));
+    EXPECT_DEFAULTS(no_stored_defaults, cut_sources.defaults("a"));
     const auto warnings = cut_sources.take_warnings();
     ASSERT_EQ(1u, warnings.size());
     EXPECT_EQ(TextureWarning::Kind::wal, warnings[0].kind);
@@ -303,10 +309,10 @@ TEST(TextureDefaults, FirstMatchInOneGameDirectory)
          {{"t.wal", wal_bytes(4, 8, 2)}, {"t.png", "png"}},
          {},
          found(8, 4, 2)},
-        {"a .png alone", {{"t.png", "png"}}, {}, found(0, 0, 0)},
-        {"a .tga alone", {{"t.tga", "tga"}}, {}, found(0, 0, 0)},
-        {"a .jpg alone, in a pak", {}, {{"textures/t.jpg", "jpg"}}, found(0, 0, 0)},
-        {"a .pcx alone", {{"t.pcx", "pcx"}}, {}, found(0, 0, 0)},
+        {"a .png alone", {{"t.png", "png"}}, {}, no_stored_defaults},
+        {"a .tga alone", {{"t.tga", "tga"}}, {}, no_stored_defaults},
+        {"a .jpg alone, in a pak", {}, {{"textures/t.jpg", "jpg"}}, no_stored_defaults},
+        {"a .pcx alone", {{"t.pcx", "pcx"}}, {}, no_stored_defaults},
         {"other files only",
          {{"t.txt", "txt"}, {"t.wal.png", "png"}, {"tt.wal", wal_bytes(1, 1, 1)}},
          {},
@@ -345,7 +351,7 @@ TEST(TextureDefaults, FirstGameDirectoryThatHoldsTheTextureWins)
         pak_bytes({{"textures/e1u1/water.wal", wal_bytes(8, 8, 0)}}));
     TextureSources sources({text(mod.path()), text(base.path())});
     EXPECT_FALSE(sources.empty());
-    EXPECT_DEFAULTS(found(0, 0, 0), sources.defaults("e1u1/sky1"));
+    EXPECT_DEFAULTS(no_stored_defaults, sources.defaults("e1u1/sky1"));
     EXPECT_DEFAULTS(found(0, 0, 3), sources.defaults("e1u1/clip"));
     EXPECT_DEFAULTS(found(8, 8, 0), sources.defaults("e1u1/water"));
     EXPECT_DEFAULTS(found(1, 0, 0), sources.defaults("e1u1/floor"));
@@ -505,9 +511,9 @@ TEST(TextureDefaults, BadSidecarsAreWarnedOnceAndTheWalDecides)
         thread.join();
     }
     EXPECT_DEFAULTS(found(8, 4, 16), sources.defaults("a"));
-    EXPECT_DEFAULTS(found(0, 0, 0), sources.defaults("b"));
-    EXPECT_DEFAULTS(found(0, 0, 0), sources.defaults("c"));
-    EXPECT_DEFAULTS(found(0, 0, 0), sources.defaults("short"));
+    EXPECT_DEFAULTS(no_stored_defaults, sources.defaults("b"));
+    EXPECT_DEFAULTS(no_stored_defaults, sources.defaults("c"));
+    EXPECT_DEFAULTS(no_stored_defaults, sources.defaults("short"));
 
     auto warnings = sources.take_warnings();
     std::sort(warnings.begin(), warnings.end(),

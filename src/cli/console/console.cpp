@@ -30,6 +30,8 @@ void give_standard_output_to_table() noexcept
     end_run_when_table_reader_goes();
 }
 
+void send_messages_to_error_stream() noexcept { messages = stderr; }
+
 bool write_standard_output(std::string_view bytes) noexcept
 {
     if (first_error != 0) {

@@ -26,6 +26,11 @@ std::FILE* message_stream() noexcept;
 // (table_stdout.hpp).
 void give_standard_output_to_table() noexcept;
 
+// Sends the messages to the error stream from now on, standard output
+// staying as it is: for a run whose standard output carries text of its
+// own, such as findings.
+void send_messages_to_error_stream() noexcept;
+
 // Writes table bytes to standard output; false once a write failed.
 bool write_standard_output(std::string_view bytes) noexcept;
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "facetab/check/face_record.hpp"
 #include "facetab/csv/csv_layouts.hpp"
 #include "facetab/parse/face_line.hpp"
 #include "facetab/parse/line_ends.hpp"
@@ -453,6 +454,43 @@ inline void add_row_as_read(const FaceFields& face, std::int32_t brush,
     out.rows.keep_until(write_face_row(row, prefix, face, options, newline));
 }
 
+// With `check`, the record of a face, or of a line inside a brush that
+// gave none, instead of a row: the classname's record first when it
+// changed. `defaults` is what the face's texture gave, when the map's
+// textures were looked up.
+FACETAB_NOINLINE void add_record(RecordKind kind, const FaceFields& face,
+                                 std::int32_t brush, const BrushContext& context,
+                                 ScanOutput& out, const TextureDefaults* defaults)
+{
+    if (out.record_classname != context.classname) {
+        FaceRecord named;
+        named.kind = RecordKind::classname;
+        named.classname = *context.classname;
+        append_record(out.rows, named);
+        out.record_classname = context.classname;
+    }
+    FaceRecord record;
+    record.kind = kind;
+    record.line = context.line;
+    record.entity = entity_number(context);
+    record.brush = brush;
+    if (kind == RecordKind::face) {
+        record.texture = face.texture;
+        record.contents = face.content;
+        record.surface = face.surface;
+        record.integers_written = !face.integers_left_out;
+        record.flags_known = (face.empty_cells & empty_flag_cells) == 0;
+    }
+    if (defaults != nullptr) {
+        record.textures_searched = true;
+        record.texture_found = defaults->found;
+        record.texture_stored = defaults->stored;
+        record.texture_contents = defaults->contents;
+        record.texture_surface = defaults->surface;
+    }
+    append_record(out.rows, record);
+}
+
 // The row of a face that leaves out its integers, or of any face when the
 // textures are looked up: the texture's defaults take the integers' place,
 // or, when it is not found or there is nowhere to look, the flag cells are
@@ -480,17 +518,22 @@ FACETAB_NOINLINE void add_row_with_texture(const FaceFields& face, std::int32_t 
         filled.empty_cells |= empty_flag_cells;
         ++out.faces.flags_unknown;
     }
+    if (options.check) {
+        add_record(RecordKind::face, filled, brush, context, out,
+                   out.textures != nullptr ? &defaults : nullptr);
+        return;
+    }
     add_row_as_read(filled, brush, context, out, options, newline);
 }
 
 // Adds the row of a face of the brush numbered `brush`. Only the `all`
 // rules make rows of faces without integers, and only with them are
-// textures looked up.
+// textures looked up (`check` implies them).
 inline void add_row(const FaceFields& face, std::int32_t brush,
                     BrushContext& context, ScanOutput& out,
                     const ConvertOptions& options, std::string_view newline)
 {
-    if (out.textures != nullptr || face.integers_left_out) {
+    if (out.textures != nullptr || face.integers_left_out || options.check) {
         add_row_with_texture(face, brush, context, out, options, newline);
         return;
     }
@@ -541,7 +584,13 @@ void take_face(FaceForm form, const FaceFields& face, std::string_view text,
         return;
     }
     if (options.all) {
-        out.faces.unread_lines += context.depth == 2 || primitive_place ? 1 : 0;
+        const bool unread = context.depth == 2 || primitive_place;
+        out.faces.unread_lines += unread ? 1 : 0;
+        if (unread && options.check) {
+            add_record(RecordKind::unread_line, face,
+                       context.in_brush ? context.brush : context.entity_brushes - 1,
+                       context, out, nullptr);
+        }
     } else {
         out.faces.passed_over += all_row ? 1 : 0;
     }
@@ -855,6 +904,7 @@ void MapScanner::restart(const BrushContext& context)
     context_ = context;
     out_.rows.clear();
     out_.faces = no_faces();
+    out_.record_classname.reset();
     partial_line_.clear();
     // What grew for one long line does not stay that size.
     release_if_larger(context_.row_prefix);

@@ -142,6 +142,9 @@ struct ScanOutput {
     TextureLookup* textures = nullptr;
     // What every row starts with before its classname (MapContext).
     std::string_view row_lead = {};
+    // With `check`: the classname the last classname record among the
+    // rows gave, kept alive so that no other name can take its place.
+    std::shared_ptr<const std::string> record_classname;
 };
 
 // True when `text`, after leading white space, starts with one of the

@@ -42,6 +42,15 @@ StreamShape shape_for(BatchSystem& system, const std::string& path,
 ConvertResult convert_job(const MapJob& job, const ConvertOptions& options,
                           const StreamShape& shape, std::string room = {})
 {
+    if (job.rows == JobRows::findings) {
+        FaceChecks checks(std::move(room));
+        ConvertResult result =
+            convert_map_into(job.map, checks, options, job.textures, shape);
+        if (result) {
+            result.findings = checks.take_findings();
+        }
+        return result;
+    }
     if (job.rows == JobRows::table) {
         MemoryRows rows(job.map, std::move(room));
         ConvertResult result =
@@ -137,7 +146,7 @@ JobOrder order_jobs(const std::vector<MapJob>& jobs, BatchSystem& system)
     order.then.resize(jobs.size());
     std::vector<std::size_t> before;
     for (std::size_t job = 0; job < jobs.size(); ++job) {
-        if (jobs[job].rows == JobRows::table) {
+        if (jobs[job].rows != JobRows::own_csv) {
             continue;  // converted into memory: it writes no file
         }
         std::string read = system.file_name_key(jobs[job].map);
@@ -379,7 +388,7 @@ private:
     // in line is always within that count, so the run never stalls.
     bool holds_too_many(std::size_t job) const noexcept
     {
-        return jobs_[job].rows == JobRows::table &&
+        return jobs_[job].rows != JobRows::own_csv &&
                job >= reported_ + std::max(pool_.size(), 1U);
     }
 

@@ -36,6 +36,9 @@ enum class JobRows {
     // handed to `done` in its result's rows, for the caller to add to the
     // table, or converted in its turn by the caller (convert_in_turn).
     table,
+    // Into the checks: the map's faces are checked as it is converted,
+    // and its findings handed to `done` in its result's findings.
+    findings,
 };
 
 struct MapJob {

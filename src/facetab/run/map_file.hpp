@@ -7,7 +7,9 @@
 
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include "facetab/check/rules.hpp"
 #include "facetab/convert_options.hpp"
 #include "facetab/parse/map_scanner.hpp"
 #include "facetab/run/chunk_pipeline.hpp"
@@ -21,6 +23,9 @@ struct ConvertResult {
     FaceCounts faces;       // faces that gave no row, of a converted map
     std::string rows = {};  // the rows of a map converted into memory (map_batch.hpp)
     bool gave_rows = false;  // a converted map gave at least one row
+    // The findings of a map converted into the checks (FaceChecks), by
+    // line, then by rule name.
+    std::vector<Finding> findings = {};
 
     explicit operator bool() const noexcept
     {

@@ -68,6 +68,33 @@ bool MemoryRows::abort(std::error_code&)
 
 bool MemoryRows::commit(std::error_code&) { return true; }
 
+ConvertFailure FaceChecks::begin(std::error_code&)
+{
+    records_.clear();
+    findings_.clear();
+    return ConvertFailure::none;
+}
+
+bool FaceChecks::write(std::string_view rows, std::error_code&)
+{
+    records_.append(rows);
+    return true;
+}
+
+bool FaceChecks::abort(std::error_code&)
+{
+    records_.clear();
+    findings_.clear();
+    return true;
+}
+
+bool FaceChecks::commit(std::error_code&)
+{
+    findings_ = check_map(MapFaces(records_));
+    records_.clear();
+    return true;
+}
+
 ConvertFailure TablePart::begin(std::error_code& error)
 {
     if (lead_.empty()) {

@@ -9,7 +9,9 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
+#include "facetab/check/rules.hpp"
 #include "facetab/convert_options.hpp"
 #include "facetab/run/pending_csv.hpp"
 
@@ -95,6 +97,26 @@ private:
     std::string_view map_;
     std::string lead_;
     std::string rows_;
+};
+
+// The faces of a map as records (check/face_record.hpp), checked once the
+// map is converted: its findings are then there to take. The records are
+// made in `room`, whose memory they so reuse.
+class FaceChecks final : public RowSink {
+public:
+    explicit FaceChecks(std::string room = {}) : records_(std::move(room)) {}
+
+    ConvertFailure begin(std::error_code& error) override;
+    bool write(std::string_view rows, std::error_code& error) override;
+    bool abort(std::error_code& error) override;
+    bool commit(std::error_code& error) override;
+
+    // The findings, once committed; none are left after.
+    std::vector<Finding> take_findings() noexcept { return std::move(findings_); }
+
+private:
+    std::string records_;
+    std::vector<Finding> findings_;
 };
 
 // The rows of the map `map` written straight into one table file of many

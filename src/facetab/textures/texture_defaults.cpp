@@ -888,6 +888,8 @@ bool TextureSources::look_up_in(const GameFiles& files, const std::string& base,
             problem.reason = "too short to hold a texture header (" +
                              std::to_string(bytes.size()) + " bytes)";
             warn(TextureWarning::Kind::wal, std::move(problem));
+        } else {
+            defaults.stored = true;
         }
     }
     if (sidecar) {
@@ -913,6 +915,7 @@ bool TextureSources::look_up_in(const GameFiles& files, const std::string& base,
             warn(TextureWarning::Kind::sidecar, std::move(problem));
         } else {
             defaults = merged;
+            defaults.stored = true;
         }
     }
     return true;

@@ -41,11 +41,15 @@ struct TextureDefaults {
     std::int32_t contents = 0;
     std::int32_t surface = 0;
     std::int32_t value = 0;
+    // The values were read from the texture's .wal header or its
+    // .wal_json, not taken as 0 for an image alone (or for a .wal whose
+    // header could not be read and no sidecar).
+    bool stored = false;
 
     friend bool operator==(const TextureDefaults& a, const TextureDefaults& b) noexcept
     {
         return a.found == b.found && a.contents == b.contents &&
-               a.surface == b.surface && a.value == b.value;
+               a.surface == b.surface && a.value == b.value && a.stored == b.stored;
     }
     friend bool operator!=(const TextureDefaults& a, const TextureDefaults& b) noexcept
     {

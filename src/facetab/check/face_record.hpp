@@ -1,0 +1,92 @@
+// The faces of a map as the checks read them: with `check`, the scanner
+// writes one binary record per face (and per line inside a brush that
+// gave no face) instead of a CSV row, through the same readers, rules and
+// chunks as the rows, so that the checks see exactly the faces the table
+// holds. A record is a fixed header and the texture's bytes; the classname
+// is a record of its own, written before the first face that has it in
+// each stretch of records a scanner makes.
+//
+// The records stay in the process: their layout is the machine's own and
+// may change at any time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "facetab/csv/row_writer.hpp"
+
+namespace facetab {
+
+enum class RecordKind : std::uint8_t {
+    classname,    // the classname of the faces after it
+    face,         // a face that gave a row
+    unread_line,  // a line inside a brush, starting with '(', that gave none
+};
+
+// What a face record says of its face.
+struct FaceRecord {
+    RecordKind kind = RecordKind::face;
+    std::uint64_t line = 0;    // 1-based
+    std::uint64_t entity = 0;  // 0-based, in the map
+    std::int32_t brush = 0;
+    // The flags the game applies: the face's own three integers, or its
+    // texture's defaults where it leaves them out (then unknown when the
+    // texture is not found).
+    std::int32_t contents = 0;
+    std::int32_t surface = 0;
+    // The texture's stored defaults, when texture_stored.
+    std::int32_t texture_contents = 0;
+    std::int32_t texture_surface = 0;
+    bool integers_written = false;   // the face writes its three integers
+    bool flags_known = false;        // contents and surface are the game's
+    bool textures_searched = false;  // the map has texture sources
+    bool texture_found = false;      // a source holds the texture
+    // The texture's defaults come from a .wal or .wal_json (not an image
+    // alone).
+    bool texture_stored = false;
+    std::string_view texture;    // as the map writes it; empty for an unread line
+    std::string_view classname;  // for a classname record
+};
+
+// Room a record needs beyond its text (the texture or the classname).
+inline constexpr std::size_t record_bound = 64;
+
+// Appends `record` to `out`: a classname record holds record.classname
+// alone, a face or unread line record everything but the classname.
+void append_record(CharBuffer& out, const FaceRecord& record);
+
+// Reads the record at the start of `bytes` into `record` (its texture or
+// classname pointing into `bytes`) and returns its size; 0 when `bytes`
+// does not hold a whole record.
+std::size_t read_record(std::string_view bytes, FaceRecord& record) noexcept;
+
+// The faces of one map, as its records, for the checks to walk: each face
+// and unread line in map order with the classname in force.
+class MapFaces {
+public:
+    explicit MapFaces(std::string_view records) noexcept : records_(records) {}
+
+    // Calls `visit(record)` for every face and unread line, its classname
+    // set from the classname record before it ("worldspawn" before any).
+    template <typename Visit> void each(Visit&& visit) const
+    {
+        std::string_view rest = records_;
+        std::string_view classname = "worldspawn";
+        FaceRecord record;
+        while (const std::size_t size = read_record(rest, record)) {
+            rest.remove_prefix(size);
+            if (record.kind == RecordKind::classname) {
+                classname = record.classname;
+                continue;
+            }
+            record.classname = classname;
+            visit(static_cast<const FaceRecord&>(record));
+        }
+    }
+
+private:
+    std::string_view records_;
+};
+
+}  // namespace facetab
