@@ -18,7 +18,7 @@ const std::string help =
     "one row per brush face: entity class, brush number, texture and flags.\n"
     "\n"
     "Usage: facetab [--output FILE] [--textures DIR]... [--] <filename or pattern>\n"
-    "               [more maps] [full] [hex] [all] [line] [entity]\n"
+    "               [more maps] [full] [hex] [all] [line] [entity] [check]\n"
     "       facetab --help | -h | --version\n"
     "\n"
     "  --output, -o and --textures may come before or after the file name; the\n"
@@ -36,6 +36,8 @@ const std::string help =
     "  line  a line column first: the number of the face's line in its map\n"
     "  entity  an entity column before classname: the 0-based number of the\n"
     "          face's entity in its map, worldspawn 0\n"
+    "  check   write no CSV: read every face as all does and print what is\n"
+    "          wrong with them (see Checks)\n"
     "\n"
     "Files and patterns:\n"
     "  level.map is written to level.csv beside it; other names get .csv\n"
@@ -81,6 +83,24 @@ const std::string help =
     "    facetab 'maps/*.map' --textures ~/q2/mymod --textures ~/q2/baseq2\n"
 #endif
     "\n"
+    "Checks (the word check):\n"
+    "  each finding is one line, MAP:LINE: RULE: MESSAGE (entity E CLASSNAME,\n"
+    "  brush B), as compilers print theirs, then a summary line and the list of\n"
+    "  textures not found. The rules: missing-texture (no source holds it),\n"
+    "  flags-differ (a face's written flags are not its texture's stored\n"
+    "  defaults), mixed-contents (a brush's faces differ in contents),\n"
+    "  trans33-and-trans66 (both on one face), light-some-faces (a texture with\n"
+    "  Light on some of its faces and not others), unread-line (a line inside a\n"
+    "  brush that starts with '(' and is no face). With --output FILE the\n"
+    "  findings go into one CSV table instead, the summary staying on standard\n"
+    "  output (on the error stream with -o -):\n"
+    "    map,line,entity,brush,classname,texture,rule,faces,message\n"
+#ifdef _WIN32
+    "    facetab \"maps\\*.map\" check\n"
+#else
+    "    facetab 'maps/*.map' check\n"
+#endif
+    "\n"
     "Layouts (the header line of each CSV):\n"
     "  (none)    classname,brush,texture,surf,content\n"
     "  full      classname,brush,texture,h_shift,v_shift,rotate,h_stretch,v_stretch,surf,"
@@ -93,7 +113,8 @@ const std::string help =
     "  0  every file was converted\n"
     "  1  wrong arguments (the usage text is printed, then what was wrong), a\n"
     "     --textures folder not found, a file was not converted, a pattern\n"
-    "     matched nothing, or the table could not be written\n";
+    "     matched nothing, or the table could not be written\n"
+    "  2  with check: there are findings, and every map was read (0: none)\n";
 
 const std::string map =
     "// brush 1\n{\n( 0 0 0 ) ( 1 0 0 ) ( 0 1 0 ) t 0 0 0 1 1 0 0 0\n}\n";
