@@ -57,6 +57,9 @@
 #include <vector>
 
 #include "facetab/convert.hpp"
+#include "facetab/run/map_batch.hpp"
+#include "facetab/run/pending_csv.hpp"
+#include "facetab/run/row_sink.hpp"
 #include "facetab/parse/whole_line_reader.hpp"
 #include "game_dir_bytes.hpp"
 #include "map_generator.hpp"
@@ -219,6 +222,86 @@ void BM_PatternRun(benchmark::State& state, const BenchMap& mod, unsigned thread
     state.counters["threads"] = threads;
 }
 
+// A mod with `all` into one table file, as `-o FILE` runs it, or checked
+// (`check`), each map's faces looked up in `textures`: the rows of each map
+// are added to the table in turn, the findings counted.
+void BM_ModTable(benchmark::State& state, const BenchMap& mod,
+                 facetab::TextureSources* textures, bool check)
+{
+    std::vector<facetab::MapJob> jobs = mod.jobs;
+    for (facetab::MapJob& job : jobs) {
+        job.textures = textures;
+        job.rows = check ? facetab::JobRows::findings : facetab::JobRows::table;
+    }
+    facetab::ConvertOptions options;
+    options.all = true;
+    options.check = check;
+    std::size_t failed = 0;
+    std::size_t findings = 0;
+    for (auto _ : state) {
+        facetab::PendingCsv table(csv_path);
+        std::error_code error;
+        if (!table.open(error)) {
+            state.SkipWithError("cannot open the table");
+            return;
+        }
+        facetab::BatchReport report;
+        report.next = [](std::size_t) {};
+        report.done = [&](std::size_t, const facetab::ConvertResult& result) {
+            failed += result ? 0U : 1U;
+            findings += result.findings.size();
+            if (!check && !table.write_and_store(result.rows, error)) {
+                ++failed;
+            }
+        };
+        facetab::convert_map_files(jobs, options, report);
+        if (failed != 0 || !table.commit(error)) {
+            state.SkipWithError("a map was not converted");
+            return;
+        }
+    }
+    state.counters["map_MB"] =
+        benchmark::Counter(static_cast<double>(mod.bytes) / 1e6,
+                           benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["findings"] =
+        static_cast<double>(findings) / static_cast<double>(state.iterations());
+}
+
+// One map with `all` into one table file, or checked.
+void BM_MapTable(benchmark::State& state, const BenchMap& map, bool check)
+{
+    facetab::ConvertOptions options;
+    options.all = true;
+    options.check = check;
+    std::size_t findings = 0;
+    for (auto _ : state) {
+        facetab::PendingCsv table(csv_path);
+        std::error_code error;
+        if (!table.open(error)) {
+            state.SkipWithError("cannot open the table");
+            return;
+        }
+        facetab::ConvertResult result;
+        if (check) {
+            facetab::FaceChecks checks;
+            result =
+                facetab::convert_map_into(map.path, checks, options, map.textures);
+            findings = checks.take_findings().size();
+        } else {
+            facetab::TablePart rows(table, map.path);
+            result = facetab::convert_map_into(map.path, rows, options, map.textures);
+        }
+        if (!result || !table.commit(error)) {
+            state.SkipWithError("the map was not converted");
+            return;
+        }
+    }
+    state.counters["map_MB"] =
+        benchmark::Counter(static_cast<double>(map.bytes) / 1e6,
+                           benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["findings"] = static_cast<double>(findings);
+}
+
 // The other floor: the map read in blocks as the newline count reads it,
 // and a new file of the CSV's size written (`csv_bytes`, the short name
 // layout's): the input and output any conversion must do.
@@ -368,6 +451,7 @@ public:
         if (standard != nullptr) {
             print_goals(*standard);
         }
+        print_checks();
         std::fflush(stdout);
     }
 
@@ -423,6 +507,39 @@ public:
             std::printf("%-48s %8.2f %6zu %3s %-5g%s\n", goal.what, ratio, count,
                         goal.at_least ? ">=" : "<=", goal.target, goal.when);
         }
+    }
+
+    // What the checks cost: a check's time over an `all` run of the same
+    // maps into one table, as ratios of median times.
+    void print_checks() const
+    {
+        bool header = false;
+        for (const char* prefix : {"all_textures/", "mod/"}) {
+            const auto check = runs_.find(std::string(prefix) + "check");
+            const auto table = runs_.find(std::string(prefix) + "all_table");
+            if (check == runs_.end() || table == runs_.end()) {
+                continue;
+            }
+            if (!header) {
+                std::printf(
+                    "\nchecks: check / all into one table, ratios of median "
+                    "times\n%-48s %8s %6s %16s\n",
+                    "figure", "ratio", "runs", "goal");
+                header = true;
+            }
+            std::printf(
+                "%-48s %8.2f %6zu %3s %-5g\n",
+                (std::string(prefix) + "check / " + prefix + "all_table").c_str(),
+                median(check->second) / median(table->second),
+                std::min(check->second.size(), table->second.size()), "<=", 1.5);
+        }
+    }
+
+    static double median(std::vector<double> times)
+    {
+        std::sort(times.begin(), times.end());
+        const std::size_t n = times.size();
+        return n % 2 == 1 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
     }
 
     // The map a benchmark ran on, by the prefix of its name.
@@ -594,6 +711,15 @@ int main(int argc, char** argv)
                                          BM_PatternRun, map, facetab::usable_cpus())
                 ->UseRealTime()
                 ->Unit(benchmark::kMillisecond);
+            if (textures != nullptr) {
+                for (const bool check : {false, true}) {
+                    benchmark::RegisterBenchmark(
+                        (map.prefix + (check ? "check" : "all_table")).c_str(),
+                        BM_ModTable, map, textures.get(), check)
+                        ->UseRealTime()
+                        ->Unit(benchmark::kMillisecond);
+                }
+            }
             benchmark::RegisterBenchmark((map.prefix + "no_threads").c_str(),
                                          BM_PatternRun, map, 0U)
                 ->UseRealTime()
@@ -615,6 +741,15 @@ int main(int argc, char** argv)
                 benchmark::RegisterBenchmark(
                     ("straightforward/" + std::string(layout.name)).c_str(),
                     BM_Straightforward, map, layout.options.full, layout.options.hex)
+                    ->UseRealTime()
+                    ->Unit(benchmark::kMillisecond);
+            }
+        }
+        if (map.prefix == "all_textures/") {
+            for (const bool check : {false, true}) {
+                benchmark::RegisterBenchmark(
+                    (map.prefix + (check ? "check" : "all_table")).c_str(),
+                    BM_MapTable, map, check)
                     ->UseRealTime()
                     ->Unit(benchmark::kMillisecond);
             }

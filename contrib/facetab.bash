@@ -65,7 +65,7 @@ _facetab()
         return
     fi
     local words=()
-    for word in full hex all line entity; do
+    for word in full hex all line entity check; do
         for i in "${given[@]}"; do
             [[ $i == "$word" ]] && continue 2
         done

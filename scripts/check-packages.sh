@@ -58,6 +58,7 @@ complete_words() {
 test "$(complete_words facetab a.map f)" = "full"
 test "$(complete_words facetab -o t.csv a.map full b)" = "b.map"
 test "$(complete_words facetab a.map e)" = "entity"
+test "$(complete_words facetab a.map ch)" = "check"
 convert_sample "$work/expected.csv" "$work/prefix/bin/facetab" >/dev/null
 echo "install: binary, man page, completion and documents in place"
 
