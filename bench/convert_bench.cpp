@@ -128,18 +128,17 @@ BenchMap generate_mod(const std::string& prefix, const std::filesystem::path& di
 }
 
 // A game directory in `dir` whose pak0.pak holds a .wal header of every
-// texture the generated maps use, with a flag or two set on some. False
-// when it cannot be written.
+// texture the generated maps use, with the flags their faces write for it
+// (generated_texture_flags). False when it cannot be written.
 bool generate_game_dir(const std::filesystem::path& dir)
 {
     std::filesystem::create_directories(dir);
     std::vector<facetab::testing::PakFile> files;
-    std::int32_t n = 0;
-    for (const std::string& name : facetab_bench::generated_textures()) {
-        files.push_back({"textures/" + name + ".wal",
-                         facetab::testing::wal_bytes(n % 3 == 0 ? 1 : 0,
-                                                     n % 5 == 0 ? 0x10000 : 1, 0)});
-        ++n;
+    for (const facetab_bench::GeneratedTexture& texture :
+         facetab_bench::generated_texture_flags()) {
+        files.push_back({"textures/" + texture.name + ".wal",
+                         facetab::testing::wal_bytes(
+                             texture.surface, texture.contents, texture.value)});
     }
     const std::string pak = facetab::testing::pak_bytes(files);
     std::FILE* out = std::fopen((dir / "pak0.pak").string().c_str(), "wb");

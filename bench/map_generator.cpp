@@ -1,5 +1,7 @@
 #include "map_generator.hpp"
 
+#include <algorithm>
+
 #include <array>
 #include <charconv>
 #include <string_view>
@@ -498,6 +500,27 @@ std::vector<std::string> generated_textures()
     names.emplace_back("e1u1/sky1");
     names.emplace_back("e1u1/clip");
     return names;
+}
+
+std::vector<GeneratedTexture> generated_texture_flags()
+{
+    std::vector<GeneratedTexture> textures;
+    for (const std::string& name : generated_textures()) {
+        GeneratedTexture texture;
+        texture.name = name;
+        if (std::find(light_textures.begin(), light_textures.end(), name) !=
+            light_textures.end()) {
+            texture.surface = 1;
+            texture.value = 300;
+        } else if (name == "e1u1/sky1") {
+            texture.surface = 4;
+        } else if (name == "e1u1/clip") {
+            texture.surface = 0x80;
+            texture.contents = 0x10000 | 0x20000;
+        }
+        textures.push_back(texture);
+    }
+    return textures;
 }
 
 }  // namespace facetab_bench

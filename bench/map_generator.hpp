@@ -43,4 +43,15 @@ std::uint64_t generate_map_file(const std::string& path, std::uint64_t target_by
 // Every texture the maps use, each once.
 std::vector<std::string> generated_textures();
 
+// A texture the maps use, with the flags their faces write for it unless
+// a face changes them (a detail or translucent brush, a hint face): what
+// its .wal says, as an editor writes a texture's flags into each face.
+struct GeneratedTexture {
+    std::string name;
+    int surface = 0;
+    int contents = 0;
+    int value = 0;
+};
+std::vector<GeneratedTexture> generated_texture_flags();
+
 }  // namespace facetab_bench

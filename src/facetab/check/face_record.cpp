@@ -11,6 +11,7 @@ struct RecordHeader {
     std::uint64_t line;
     std::uint64_t entity;
     std::int32_t brush;
+    std::int32_t place;
     std::int32_t contents;
     std::int32_t surface;
     std::int32_t texture_contents;
@@ -42,6 +43,7 @@ void append_record(CharBuffer& out, const FaceRecord& record)
     header.line = record.line;
     header.entity = record.entity;
     header.brush = record.brush;
+    header.place = record.place;
     header.contents = record.contents;
     header.surface = record.surface;
     header.texture_contents = record.texture_contents;
@@ -79,6 +81,7 @@ std::size_t read_record(std::string_view bytes, FaceRecord& record) noexcept
     record.line = header.line;
     record.entity = header.entity;
     record.brush = header.brush;
+    record.place = header.place;
     record.contents = header.contents;
     record.surface = header.surface;
     record.texture_contents = header.texture_contents;

@@ -29,7 +29,10 @@ struct FaceRecord {
     RecordKind kind = RecordKind::face;
     std::uint64_t line = 0;    // 1-based
     std::uint64_t entity = 0;  // 0-based, in the map
-    std::int32_t brush = 0;
+    std::int32_t brush = 0;    // the brush's number, as the rows give it
+    // Brushes opened in the entity so far: with the entity and the
+    // number, it tells two brushes apart that share their number.
+    std::int32_t place = 0;
     // The flags the game applies: the face's own three integers, or its
     // texture's defaults where it leaves them out (then unknown when the
     // texture is not found).

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
+#include <iterator>
 
 #include "facetab/csv/flag_names.hpp"
 
@@ -86,266 +86,290 @@ std::vector<std::string_view> flag_names(std::int32_t surface, std::int32_t cont
     return names;
 }
 
-// A brush, named by its entity and number together, and optionally one of
-// its textures, as a key of a table.
-std::string brush_key(const FaceRecord& face, bool with_texture)
+// "N faces of TEXTURE lack A, which the texture has, and add B, which it
+// lacks", from what the faces lack and add over them all.
+std::string differ_message(const Finding& finding, const std::int32_t (&bits)[4])
 {
-    std::string key(sizeof face.entity + sizeof face.brush, '\0');
-    std::memcpy(&key[0], &face.entity, sizeof face.entity);
-    std::memcpy(&key[sizeof face.entity], &face.brush, sizeof face.brush);
-    if (with_texture) {
-        key += face.texture;
+    const bool one = finding.faces == 1;
+    std::string message = face_count(finding.faces) + " of " + finding.texture;
+    const std::vector<std::string_view> lacked = flag_names(bits[0], bits[1]);
+    const std::vector<std::string_view> added = flag_names(bits[2], bits[3]);
+    if (!lacked.empty()) {
+        message += one ? " lacks " : " lack ";
+        message += joined(lacked) + ", which the texture has";
     }
-    return key;
+    if (!added.empty()) {
+        message += lacked.empty() ? "" : ", and";
+        message += one ? " adds " : " add ";
+        message += joined(added) + (lacked.empty() ? ", which the texture lacks"
+                                                   : ", which it lacks");
+    }
+    return message;
 }
 
-// Findings gathered under a key (a texture, a brush), each kept at the
-// place it was first made, so that their order is the faces'.
-template <typename State> class Groups {
-public:
-    // The group of `key`, made at `face` when there is none yet; `made`
-    // tells which.
-    State& at(const std::string& key, bool& made)
-    {
-        const auto found = index_.find(key);
-        if (found != index_.end()) {
-            made = false;
-            return groups_[found->second];
-        }
-        made = true;
-        index_.emplace(key, groups_.size());
-        return groups_.emplace_back();
+void move_findings(std::vector<Finding>& from, std::vector<Finding>& to)
+{
+    for (Finding& finding : from) {
+        to.push_back(std::move(finding));
     }
-    std::vector<State>& all() noexcept { return groups_; }
-
-private:
-    std::unordered_map<std::string, std::size_t> index_;
-    std::vector<State> groups_;
-};
+    from.clear();
+}
 
 }  // namespace
 
-void find_missing_textures(const MapFaces& faces, std::vector<Finding>& findings)
+BrushTextures::Group& BrushTextures::at(const FaceRecord& face, Rule rule)
 {
-    Groups<Finding> missing;
-    std::string key;
-    faces.each([&](const FaceRecord& face) {
-        if (face.kind != RecordKind::face || !face.textures_searched ||
-            face.texture_found) {
-            return;
+    for (std::size_t i = 0; i < used; ++i) {
+        if (groups[i].finding.texture == face.texture) {
+            return groups[i];
         }
-        key.assign(face.texture);
-        bool made = false;
-        Finding& finding = missing.at(key, made);
-        if (made) {
-            finding = finding_at(Rule::missing_texture, face);
-        }
-        ++finding.faces;
-    });
-    for (Finding& finding : missing.all()) {
+    }
+    if (used == groups.size()) {
+        groups.emplace_back();
+    }
+    Group& group = groups[used++];
+    group.finding = finding_at(rule, face);
+    std::fill(std::begin(group.bits), std::end(group.bits), 0);
+    return group;
+}
+
+void MissingTextures::face(const FaceRecord& face)
+{
+    if (face.kind != RecordKind::face || !face.textures_searched ||
+        face.texture_found) {
+        return;
+    }
+    key_.assign(face.texture);
+    const auto [at, made] = index_.emplace(key_, missing_.size());
+    if (made) {
+        missing_.push_back(finding_at(Rule::missing_texture, face));
+    }
+    ++missing_[at->second].faces;
+}
+
+void MissingTextures::end(std::vector<Finding>& findings)
+{
+    for (Finding& finding : missing_) {
         finding.message = finding.texture + " was not found in any texture source; " +
                           face_count(finding.faces) +
                           (finding.faces == 1 ? " uses it" : " use it");
-        findings.push_back(std::move(finding));
+    }
+    move_findings(missing_, findings);
+    index_.clear();
+}
+
+void FlagsDiffer::face(const FaceRecord& face)
+{
+    if (face.kind != RecordKind::face || !face.integers_written ||
+        !face.texture_stored ||
+        (face.contents == face.texture_contents &&
+         face.surface == face.texture_surface)) {
+        return;
+    }
+    BrushTextures::Group& group = brush_.at(face, Rule::flags_differ);
+    ++group.finding.faces;
+    group.bits[0] |= face.texture_surface & ~face.surface;
+    group.bits[1] |= face.texture_contents & ~face.contents;
+    group.bits[2] |= face.surface & ~face.texture_surface;
+    group.bits[3] |= face.contents & ~face.texture_contents;
+}
+
+void FlagsDiffer::brush_end()
+{
+    brush_.end([this](BrushTextures::Group& group) {
+        group.finding.message = differ_message(group.finding, group.bits);
+        findings_.push_back(std::move(group.finding));
+    });
+}
+
+void FlagsDiffer::end(std::vector<Finding>& findings)
+{
+    move_findings(findings_, findings);
+}
+
+void MixedContents::face(const FaceRecord& face)
+{
+    if (face.kind != RecordKind::face || !face.flags_known) {
+        return;
+    }
+    ++faces_;
+    if (!any_) {
+        any_ = true;
+        first_ = face.contents;
+        return;
+    }
+    if (face.contents == first_) {
+        return;
+    }
+    if (!differs_) {
+        differs_ = true;
+        finding_ = finding_at(Rule::mixed_contents, face);
+        words_.assign(1, first_);
+    }
+    ++finding_.faces;
+    if (std::find(words_.begin(), words_.end(), face.contents) == words_.end()) {
+        words_.push_back(face.contents);
     }
 }
 
-void find_flags_differ(const MapFaces& faces, std::vector<Finding>& findings)
+void MixedContents::brush_end()
 {
-    struct Differ {
-        Finding finding;
-        // What the faces lack and add against the texture, over them all.
-        std::int32_t lack_surface = 0;
-        std::int32_t lack_contents = 0;
-        std::int32_t add_surface = 0;
-        std::int32_t add_contents = 0;
-    };
-    Groups<Differ> groups;
-    faces.each([&](const FaceRecord& face) {
-        if (face.kind != RecordKind::face || !face.integers_written ||
-            !face.texture_stored ||
-            (face.contents == face.texture_contents &&
-             face.surface == face.texture_surface)) {
-            return;
-        }
-        bool made = false;
-        Differ& differ = groups.at(brush_key(face, true), made);
-        if (made) {
-            differ.finding = finding_at(Rule::flags_differ, face);
-        }
-        ++differ.finding.faces;
-        differ.lack_surface |= face.texture_surface & ~face.surface;
-        differ.lack_contents |= face.texture_contents & ~face.contents;
-        differ.add_surface |= face.surface & ~face.texture_surface;
-        differ.add_contents |= face.contents & ~face.texture_contents;
-    });
-    for (Differ& differ : groups.all()) {
-        Finding& finding = differ.finding;
-        const bool one = finding.faces == 1;
-        std::string message = face_count(finding.faces) + " of " + finding.texture;
-        const std::vector<std::string_view> lacked =
-            flag_names(differ.lack_surface, differ.lack_contents);
-        const std::vector<std::string_view> added =
-            flag_names(differ.add_surface, differ.add_contents);
-        if (!lacked.empty()) {
-            message += one ? " lacks " : " lack ";
-            message += joined(lacked) + ", which the texture has";
-        }
-        if (!added.empty()) {
-            message += lacked.empty() ? "" : ", and";
-            message += one ? " adds " : " add ";
-            message += joined(added) + (lacked.empty() ? ", which the texture lacks"
-                                                       : ", which it lacks");
-        }
-        finding.message = std::move(message);
-        findings.push_back(std::move(finding));
-    }
-}
-
-void find_mixed_contents(const MapFaces& faces, std::vector<Finding>& findings)
-{
-    struct Brush {
-        std::int32_t first = 0;  // the first face's contents
-        std::uint64_t faces = 0;
-        std::vector<std::int32_t> words;  // distinct contents, first seen first
-        bool differs = false;
-        Finding finding;
-    };
-    Groups<Brush> brushes;
-    faces.each([&](const FaceRecord& face) {
-        if (face.kind != RecordKind::face || !face.flags_known) {
-            return;
-        }
-        bool made = false;
-        Brush& brush = brushes.at(brush_key(face, false), made);
-        if (made) {
-            brush.first = face.contents;
-            brush.words.push_back(face.contents);
-        }
-        ++brush.faces;
-        if (face.contents == brush.first) {
-            return;
-        }
-        if (!brush.differs) {
-            brush.differs = true;
-            brush.finding = finding_at(Rule::mixed_contents, face);
-        }
-        ++brush.finding.faces;
-        if (std::find(brush.words.begin(), brush.words.end(), face.contents) ==
-            brush.words.end()) {
-            brush.words.push_back(face.contents);
-        }
-    });
-    for (Brush& brush : brushes.all()) {
-        if (!brush.differs) {
-            continue;
-        }
+    if (differs_) {
         std::string message = "mixed face contents: ";
-        for (std::size_t i = 0; i < brush.words.size(); ++i) {
+        for (std::size_t i = 0; i < words_.size(); ++i) {
             message += i == 0 ? "" : ", ";
-            content_flag_names(brush.words[i], message);
+            content_flag_names(words_[i], message);
         }
-        message += "; " + std::to_string(brush.finding.faces) + " of " +
-                   face_count(brush.faces) + " differ from the brush's first face";
-        brush.finding.message = std::move(message);
-        findings.push_back(std::move(brush.finding));
+        message += "; " + std::to_string(finding_.faces) + " of " +
+                   face_count(faces_) + " differ from the brush's first face";
+        finding_.message = std::move(message);
+        findings_.push_back(std::move(finding_));
     }
+    any_ = false;
+    differs_ = false;
+    faces_ = 0;
 }
 
-void find_trans33_and_trans66(const MapFaces& faces, std::vector<Finding>& findings)
+void MixedContents::end(std::vector<Finding>& findings)
 {
-    Groups<Finding> groups;
-    faces.each([&](const FaceRecord& face) {
-        constexpr std::int32_t both = trans33_bit | trans66_bit;
-        if (face.kind != RecordKind::face || !face.flags_known ||
-            (face.surface & both) != both) {
-            return;
-        }
-        bool made = false;
-        Finding& finding = groups.at(brush_key(face, true), made);
-        if (made) {
-            finding = finding_at(Rule::trans33_and_trans66, face);
-        }
-        ++finding.faces;
-    });
-    for (Finding& finding : groups.all()) {
+    move_findings(findings_, findings);
+}
+
+void Trans33AndTrans66::face(const FaceRecord& face)
+{
+    constexpr std::int32_t both = trans33_bit | trans66_bit;
+    if (face.kind != RecordKind::face || !face.flags_known ||
+        (face.surface & both) != both) {
+        return;
+    }
+    ++brush_.at(face, Rule::trans33_and_trans66).finding.faces;
+}
+
+void Trans33AndTrans66::brush_end()
+{
+    brush_.end([this](BrushTextures::Group& group) {
+        Finding& finding = group.finding;
         finding.message = face_count(finding.faces) + " of " + finding.texture +
                           (finding.faces == 1 ? " has" : " have") +
                           " both Trans33 and Trans66";
-        findings.push_back(std::move(finding));
+        findings_.push_back(std::move(finding));
+    });
+}
+
+void Trans33AndTrans66::end(std::vector<Finding>& findings)
+{
+    move_findings(findings_, findings);
+}
+
+void LightSomeFaces::face(const FaceRecord& face)
+{
+    if (face.kind != RecordKind::face || !face.flags_known) {
+        return;
+    }
+    if (last_ == SIZE_MAX || face.texture != last_name_) {
+        last_name_.assign(face.texture);
+        const auto [at, made] = index_.emplace(last_name_, textures_.size());
+        if (made) {
+            textures_.emplace_back();
+        }
+        last_ = at->second;
+    }
+    Texture& texture = textures_[last_];
+    const bool light = (face.surface & light_bit) != 0;
+    if (texture.faces == 0) {
+        texture.first_light = light;
+    }
+    ++texture.faces;
+    texture.lit += light ? 1U : 0U;
+    if (light != texture.first_light && !texture.differs) {
+        texture.differs = true;
+        texture.finding = finding_at(Rule::light_some_faces, face);
     }
 }
 
-void find_light_some_faces(const MapFaces& faces, std::vector<Finding>& findings)
+void LightSomeFaces::end(std::vector<Finding>& findings)
 {
-    struct Texture {
-        bool first_light = false;  // the texture's first face has Light
-        std::uint64_t faces = 0;
-        std::uint64_t lit = 0;
-        bool differs = false;
-        Finding finding;
-    };
-    Groups<Texture> textures;
-    std::string key;
-    faces.each([&](const FaceRecord& face) {
-        if (face.kind != RecordKind::face || !face.flags_known) {
-            return;
-        }
-        key.assign(face.texture);
-        bool made = false;
-        Texture& texture = textures.at(key, made);
-        const bool light = (face.surface & light_bit) != 0;
-        if (made) {
-            texture.first_light = light;
-        }
-        ++texture.faces;
-        texture.lit += light ? 1 : 0;
-        if (light != texture.first_light && !texture.differs) {
-            texture.differs = true;
-            texture.finding = finding_at(Rule::light_some_faces, face);
-        }
-    });
-    for (Texture& texture : textures.all()) {
+    for (Texture& texture : textures_) {
         if (!texture.differs) {
             continue;
         }
-        texture.finding.faces = texture.lit;
-        texture.finding.message = "Light on " + std::to_string(texture.lit) +
-                                  " of " + face_count(texture.faces) + " of " +
-                                  texture.finding.texture;
-        findings.push_back(std::move(texture.finding));
-    }
-}
-
-void find_unread_lines(const MapFaces& faces, std::vector<Finding>& findings)
-{
-    faces.each([&](const FaceRecord& line) {
-        if (line.kind != RecordKind::unread_line) {
-            return;
-        }
-        Finding finding = finding_at(Rule::unread_line, line);
-        finding.texture.clear();
-        finding.faces = 1;
-        finding.message =
-            "a line inside a brush starts with '(' but could not be read as a face";
+        Finding& finding = texture.finding;
+        finding.faces = texture.lit;
+        finding.message = "Light on " + std::to_string(texture.lit) + " of " +
+                          face_count(texture.faces) + " of " + finding.texture;
         findings.push_back(std::move(finding));
-    });
+    }
+    textures_.clear();
+    index_.clear();
+    last_ = SIZE_MAX;
 }
 
-std::vector<Finding> check_map(const MapFaces& faces)
+void UnreadLines::face(const FaceRecord& line)
 {
+    if (line.kind != RecordKind::unread_line) {
+        return;
+    }
+    Finding finding = finding_at(Rule::unread_line, line);
+    finding.texture.clear();
+    finding.faces = 1;
+    finding.message =
+        "a line inside a brush starts with '(' but could not be read as a face";
+    findings_.push_back(std::move(finding));
+}
+
+void UnreadLines::end(std::vector<Finding>& findings)
+{
+    move_findings(findings_, findings);
+}
+
+void MapChecker::brush_end()
+{
+    flags_differ_.brush_end();
+    mixed_contents_.brush_end();
+    trans33_and_trans66_.brush_end();
+}
+
+void MapChecker::face(const FaceRecord& face)
+{
+    if (!in_brush_ || face.entity != entity_ || face.place != place_ ||
+        face.brush != brush_) {
+        brush_end();
+        in_brush_ = true;
+        entity_ = face.entity;
+        place_ = face.place;
+        brush_ = face.brush;
+    }
+    missing_textures_.face(face);
+    flags_differ_.face(face);
+    mixed_contents_.face(face);
+    trans33_and_trans66_.face(face);
+    light_some_faces_.face(face);
+    unread_lines_.face(face);
+}
+
+std::vector<Finding> MapChecker::end()
+{
+    brush_end();
+    in_brush_ = false;
     std::vector<Finding> findings;
-    find_missing_textures(faces, findings);
-    find_flags_differ(faces, findings);
-    find_mixed_contents(faces, findings);
-    find_trans33_and_trans66(faces, findings);
-    find_light_some_faces(faces, findings);
-    find_unread_lines(faces, findings);
+    missing_textures_.end(findings);
+    flags_differ_.end(findings);
+    mixed_contents_.end(findings);
+    trans33_and_trans66_.end(findings);
+    light_some_faces_.end(findings);
+    unread_lines_.end(findings);
     std::stable_sort(findings.begin(), findings.end(),
                      [](const Finding& a, const Finding& b) {
                          return a.line != b.line ? a.line < b.line : a.rule < b.rule;
                      });
     return findings;
+}
+
+std::vector<Finding> check_map(const MapFaces& faces)
+{
+    MapChecker checker;
+    faces.each([&checker](const FaceRecord& face) { checker.face(face); });
+    return checker.end();
 }
 
 }  // namespace facetab

@@ -1,12 +1,15 @@
 // The checks `check` runs over each map's faces (face_record.hpp), and the
-// findings they make. Each rule is one function over the faces of one map
-// that adds its findings; check_map runs them all. Flags are the ones the
-// game applies; a face whose flags are not known (it leaves out its
-// integers and its texture was not found) takes part in no rule on flags.
+// findings they make. Each rule is one small class that is shown every
+// face and unread line of a map in order (face) and then adds its findings
+// (end): the faces stream through once, as the map is read, and nothing is
+// kept of them but what a rule needs. Flags are the ones the game applies;
+// a face whose flags are not known (it leaves out its integers and its
+// texture was not found) takes part in no rule on flags. A brush is one
+// brush block of its entity: two that share their number are two brushes.
 //
 // To add a rule: a name in Rule (the enum keeps the names' alphabetical
 // order, which orders the findings of a line), its text in rule_name, its
-// place in summary_order, and its function in check_map.
+// place in summary_order, and its class as a member of MapChecker.
 #pragma once
 
 #include <array>
@@ -14,6 +17,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "facetab/check/face_record.hpp"
@@ -49,32 +53,146 @@ struct Finding {
     std::string message;      // what differs, as one line without a newline
 };
 
+// What a rule per brush and texture keeps of the brush at hand: a group
+// per texture, in the order the brush first has them. Its memory is kept
+// from brush to brush.
+struct BrushTextures {
+    struct Group {
+        Finding finding;
+        std::int32_t bits[4] = {};  // what a rule gathers over the faces
+    };
+    // The group of the face's texture, made at the face when new.
+    Group& at(const FaceRecord& face, Rule rule);
+    // Ends the brush, handing its groups to `done`.
+    template <typename Done> void end(Done&& done)
+    {
+        for (std::size_t i = 0; i < used; ++i) {
+            done(groups[i]);
+        }
+        used = 0;
+    }
+
+    std::vector<Group> groups;
+    std::size_t used = 0;
+};
+
 // A texture a face uses that no source holds: once per map and name, at
 // its first face; `faces`, the map's faces that use it.
-void find_missing_textures(const MapFaces& faces, std::vector<Finding>& findings);
+class MissingTextures {
+public:
+    void face(const FaceRecord& face);
+    void end(std::vector<Finding>& findings);
+
+private:
+    std::unordered_map<std::string, std::size_t> index_;
+    std::vector<Finding> missing_;
+    std::string key_;
+};
 
 // Faces that write their integers while their texture has stored defaults
 // (a .wal or a .wal_json), with a surface or content word other than the
-// texture's: once per brush and texture, at the first such face.
-void find_flags_differ(const MapFaces& faces, std::vector<Finding>& findings);
+// texture's: once per brush and texture, at the first such face, naming
+// what the faces lack and add.
+class FlagsDiffer {
+public:
+    void face(const FaceRecord& face);
+    void brush_end();
+    void end(std::vector<Finding>& findings);
+
+private:
+    BrushTextures brush_;
+    std::vector<Finding> findings_;
+};
 
 // A brush whose faces' content words are not all the same: once per
 // brush, at the first face whose contents differ from the brush's first
 // face's; `faces`, the faces that differ from the first.
-void find_mixed_contents(const MapFaces& faces, std::vector<Finding>& findings);
+class MixedContents {
+public:
+    void face(const FaceRecord& face);
+    void brush_end();
+    void end(std::vector<Finding>& findings);
+
+private:
+    bool any_ = false;  // the brush has a face of known flags
+    std::int32_t first_ = 0;
+    std::uint64_t faces_ = 0;
+    std::vector<std::int32_t> words_;  // distinct contents, first seen first
+    bool differs_ = false;
+    Finding finding_;
+    std::vector<Finding> findings_;
+};
 
 // Faces with both Trans33 and Trans66: once per brush and texture.
-void find_trans33_and_trans66(const MapFaces& faces, std::vector<Finding>& findings);
+class Trans33AndTrans66 {
+public:
+    void face(const FaceRecord& face);
+    void brush_end();
+    void end(std::vector<Finding>& findings);
+
+private:
+    BrushTextures brush_;
+    std::vector<Finding> findings_;
+};
 
 // A texture with Light on some of its faces in the map and not on others:
 // once per texture, at the first face whose Light differs from the
 // texture's first face's; `faces`, the faces with Light.
-void find_light_some_faces(const MapFaces& faces, std::vector<Finding>& findings);
+class LightSomeFaces {
+public:
+    void face(const FaceRecord& face);
+    void end(std::vector<Finding>& findings);
+
+private:
+    struct Texture {
+        bool first_light = false;  // the texture's first face has Light
+        std::uint64_t faces = 0;
+        std::uint64_t lit = 0;
+        bool differs = false;
+        Finding finding;
+    };
+    std::unordered_map<std::string, std::size_t> index_;
+    std::vector<Texture> textures_;
+    // The texture of the face before, which the next face most often has.
+    std::string last_name_;
+    std::size_t last_ = SIZE_MAX;
+};
 
 // Each line inside a brush that starts with '(' and gave no face.
-void find_unread_lines(const MapFaces& faces, std::vector<Finding>& findings);
+class UnreadLines {
+public:
+    void face(const FaceRecord& line);
+    void end(std::vector<Finding>& findings);
 
-// Every rule's findings on one map, by line, then by rule name.
+private:
+    std::vector<Finding> findings_;
+};
+
+// Every rule over one map's faces, shown in map order.
+class MapChecker {
+public:
+    void face(const FaceRecord& face);
+    // The findings of every rule, by line, then by rule name; the checker
+    // starts again after it.
+    std::vector<Finding> end();
+
+private:
+    // The brush the faces before were in: entity, place and number.
+    std::uint64_t entity_ = 0;
+    std::int32_t place_ = -1;
+    std::int32_t brush_ = 0;
+    bool in_brush_ = false;
+    void brush_end();
+
+    MissingTextures missing_textures_;
+    FlagsDiffer flags_differ_;
+    MixedContents mixed_contents_;
+    Trans33AndTrans66 trans33_and_trans66_;
+    LightSomeFaces light_some_faces_;
+    UnreadLines unread_lines_;
+};
+
+// Every rule's findings on one map's records, by line, then by rule name.
 std::vector<Finding> check_map(const MapFaces& faces);
 
 }  // namespace facetab

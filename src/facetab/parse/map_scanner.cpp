@@ -474,6 +474,7 @@ FACETAB_NOINLINE void add_record(RecordKind kind, const FaceFields& face,
     record.line = context.line;
     record.entity = entity_number(context);
     record.brush = brush;
+    record.place = context.entity_brushes;
     if (kind == RecordKind::face) {
         record.texture = face.texture;
         record.contents = face.content;

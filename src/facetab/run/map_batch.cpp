@@ -43,7 +43,7 @@ ConvertResult convert_job(const MapJob& job, const ConvertOptions& options,
                           const StreamShape& shape, std::string room = {})
 {
     if (job.rows == JobRows::findings) {
-        FaceChecks checks(std::move(room));
+        FaceChecks checks;
         ConvertResult result =
             convert_map_into(job.map, checks, options, job.textures, shape);
         if (result) {

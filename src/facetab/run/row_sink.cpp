@@ -70,28 +70,55 @@ bool MemoryRows::commit(std::error_code&) { return true; }
 
 ConvertFailure FaceChecks::begin(std::error_code&)
 {
-    records_.clear();
+    checker_ = MapChecker();
+    classname_ = "worldspawn";
+    carry_.clear();
     findings_.clear();
     return ConvertFailure::none;
 }
 
+std::size_t FaceChecks::check(std::string_view records)
+{
+    std::size_t taken = 0;
+    FaceRecord record;
+    while (const std::size_t size = read_record(records.substr(taken), record)) {
+        taken += size;
+        if (record.kind == RecordKind::classname) {
+            classname_.assign(record.classname);
+            continue;
+        }
+        record.classname = classname_;
+        checker_.face(record);
+    }
+    return taken;
+}
+
 bool FaceChecks::write(std::string_view rows, std::error_code&)
 {
-    records_.append(rows);
+    // Every block of rows is whole records; a record cut off between two
+    // would be taken whole all the same.
+    if (!carry_.empty()) {
+        carry_.append(rows);
+        carry_.erase(0, check(carry_));
+        return true;
+    }
+    const std::size_t taken = check(rows);
+    carry_.assign(rows.substr(taken));
     return true;
 }
 
 bool FaceChecks::abort(std::error_code&)
 {
-    records_.clear();
+    checker_ = MapChecker();
+    carry_.clear();
     findings_.clear();
     return true;
 }
 
 bool FaceChecks::commit(std::error_code&)
 {
-    findings_ = check_map(MapFaces(records_));
-    records_.clear();
+    findings_ = checker_.end();
+    carry_.clear();
     return true;
 }
 

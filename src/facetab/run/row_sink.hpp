@@ -99,13 +99,11 @@ private:
     std::string rows_;
 };
 
-// The faces of a map as records (check/face_record.hpp), checked once the
-// map is converted: its findings are then there to take. The records are
-// made in `room`, whose memory they so reuse.
+// The faces of a map as records (check/face_record.hpp), checked as they
+// come: once the map is converted its findings are there to take. Nothing
+// of the faces is kept but what the rules need.
 class FaceChecks final : public RowSink {
 public:
-    explicit FaceChecks(std::string room = {}) : records_(std::move(room)) {}
-
     ConvertFailure begin(std::error_code& error) override;
     bool write(std::string_view rows, std::error_code& error) override;
     bool abort(std::error_code& error) override;
@@ -115,7 +113,13 @@ public:
     std::vector<Finding> take_findings() noexcept { return std::move(findings_); }
 
 private:
-    std::string records_;
+    // Shows the checker every whole record at the start of `records`;
+    // returns the bytes it took.
+    std::size_t check(std::string_view records);
+
+    MapChecker checker_;
+    std::string classname_ = "worldspawn";  // of the faces to come
+    std::string carry_;  // the start of a record the last write cut off
     std::vector<Finding> findings_;
 };
 
