@@ -20,7 +20,9 @@ bool image_size(std::string_view bytes, std::uint32_t& width, std::uint32_t& hei
 // The image in `bytes` decoded to RGBA (a picture without alpha opaque).
 // False, with the reason in `reason`, when it does not decode. The caller
 // checks image_size first: this decodes whatever size is declared, up to
-// stb_image's own limit of 16384 pixels on a side.
+// stb_image's own limit of 2^24 pixels on a side. stb_image reads a file
+// cut short as far as it goes: a PNG or a JPEG fails, a TGA's missing
+// pixels are zero bytes.
 bool decode_image(std::string_view bytes, RgbaImage& image, std::string& reason);
 
 }  // namespace facetab
