@@ -110,6 +110,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return 0;
     }
+    if (reader == 2) {
+        // A small file may declare a large image, which stb_image decodes
+        // whole (a TGA cut short too): the time goes in the declared size.
+        // Past the limits it must be refused from its header; within them,
+        // only images of up to 2^18 pixels are decoded here, so that the
+        // fuzzer keeps its pace.
+        std::uint32_t width = 0;
+        std::uint32_t height = 0;
+        std::string reason;
+        if (facetab::image_size(file, width, height, reason)) {
+            const bool allowed = width <= facetab::picture_side_limit &&
+                                 height <= facetab::picture_side_limit &&
+                                 std::uint64_t{width} * height * 4 <=
+                                     facetab::picture_byte_limit;
+            if (!allowed) {
+                const facetab::Picture picture = facetab::picture_from_image(file);
+                if (picture.ok || picture.width != width || picture.height != height) {
+                    fail("an image past the limits was not refused from its header",
+                         file);
+                }
+                return 0;
+            }
+            if (std::uint64_t{width} * height > (std::uint64_t{1} << 18)) {
+                return 0;
+            }
+        }
+    }
     const auto make = [&] {
         return reader == 2
                    ? facetab::picture_from_image(file)

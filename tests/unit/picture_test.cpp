@@ -460,6 +460,26 @@ TEST(ImagePicture, WhatIsNoImageOrIsCutShortHasNoPreview)
     }
 }
 
+TEST(ImagePicture, AJpegHuffmanTableOfMoreThan256CodesIsRefused)
+{
+    // A DHT segment after the start of the image whose 16 counts add up
+    // to 16 * 255 codes, where a table has room for 256.
+    const std::vector<unsigned char> rgba = quarters(16, 16);
+    std::string jpg;
+    ASSERT_NE(stbi_write_jpg_to_func(append_bytes, &jpg, 16, 16, 4, rgba.data(), 90),
+              0);
+    ASSERT_TRUE(facetab::picture_from_image(jpg).ok);
+    const std::string table =
+        std::string("\xff\xc4\x00\x13\x00", 5) + std::string(16, '\xff');
+    for (const std::string& bytes : {jpg.substr(0, 2) + table + jpg.substr(2),
+                                     jpg.substr(0, jpg.size() - 2) + table}) {
+        const Picture picture = facetab::picture_from_image(bytes);
+        EXPECT_FALSE(picture.ok);
+        EXPECT_NE(picture.reason.find("Huffman table"), std::string::npos)
+            << picture.reason;
+    }
+}
+
 // --- Palette ----------------------------------------------------------------
 
 TEST(PcxPalette, IsTheFilesLast768Bytes)
