@@ -132,6 +132,8 @@ TEST(PictureSources, AWalInAPakIsReadThroughThePalette)
     put(game, "pak0.pak",
         pak_bytes({{"textures/e1/floor.wal", wal_picture_bytes(2, 2, indices) + "mips"},
                    {"textures/e1/cut.wal", wal_picture_bytes(2, 2, "ab")},
+                   {"textures/e1/gap.wal",
+                    wal_picture_bytes(2, 2, std::string(50, '\x07') + indices, 150)},
                    {"textures/e1/huge.wal", wal_picture_bytes(20000, 2, "ab")}}));
     const std::vector<GameFiles> dirs = open_dirs({game});
     facetab::Palette palette;
@@ -150,6 +152,12 @@ TEST(PictureSources, AWalInAPakIsReadThroughThePalette)
         facetab::picture_from_wal(wal_picture_bytes(2, 2, indices), &palette).data_uri);
     EXPECT_NE(floor.picture.data_uri,
               facetab::texture_picture("e1/floor", dirs, nullptr).picture.data_uri);
+
+    // The mip is read at its offset, past what lies before it.
+    const facetab::TexturePicture gap =
+        facetab::texture_picture("e1/gap", dirs, &palette);
+    ASSERT_TRUE(gap.picture.ok) << gap.picture.reason;
+    EXPECT_EQ(gap.picture.data_uri, floor.picture.data_uri);
 
     const facetab::TexturePicture cut =
         facetab::texture_picture("e1/cut", dirs, &palette);

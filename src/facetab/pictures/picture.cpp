@@ -13,7 +13,6 @@ namespace {
 // The .wal header's words.
 constexpr std::size_t wal_width_at = 32;
 constexpr std::size_t wal_height_at = 36;
-constexpr std::size_t wal_offsets_at = 40;
 
 // The game draws palette index 255 as transparent.
 constexpr unsigned char transparent_index = 255;
@@ -66,7 +65,7 @@ bool read_wal_mip(std::string_view header, WalMip& mip, std::string& reason)
     }
     mip.width = little_uint32(header, wal_width_at);
     mip.height = little_uint32(header, wal_height_at);
-    mip.offset = little_uint32(header, wal_offsets_at);
+    mip.offset = little_uint32(header, wal_first_mip_at);
     return size_allowed(mip.width, mip.height, reason);
 }
 

@@ -40,6 +40,7 @@ struct Picture {
 // The 100-byte header holds the name (32 bytes), then the width, the
 // height and the four mips' offsets, little-endian 32-bit words.
 constexpr std::size_t wal_picture_header_size = 100;
+constexpr std::size_t wal_first_mip_at = 40;  // the first mip's offset
 struct WalMip {
     std::uint32_t width = 0;
     std::uint32_t height = 0;

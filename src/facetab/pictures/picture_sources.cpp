@@ -97,17 +97,29 @@ Picture read_wal(const FoundFile& found, const Palette* palette)
     }
     WalMip mip;
     if (!read_wal_mip(bytes, mip, reason)) {
-        // The header's own refusal, with the size it gives.
-        return picture_from_wal(bytes, palette);
+        return picture_from_wal(bytes, palette);  // the header's own refusal
     }
-    // The header and the first mip; the file's end is the decoder's check.
-    const std::uint64_t end = std::max<std::uint64_t>(mip.end(), bytes.size());
-    std::string rest;
-    if (!found.read(bytes.size(), static_cast<std::size_t>(end - bytes.size()), rest,
-                    reason)) {
+    if (mip.end() > found.size()) {
+        Picture picture;
+        picture.width = mip.width;
+        picture.height = mip.height;
+        picture.reason = "truncated: the first mip ends at byte " +
+                         std::to_string(mip.end()) + ", the file at " +
+                         std::to_string(found.size());
+        return picture;
+    }
+    // The header and the first mip alone, whatever lies between them: the
+    // mip is read at its offset and put after the header, whose offset is
+    // made to say so.
+    std::string indices;
+    if (!found.read(mip.offset,
+                    static_cast<std::size_t>(std::uint64_t{mip.width} * mip.height),
+                    indices, reason)) {
         return unread(std::move(reason));
     }
-    bytes += rest;
+    const char header_end[4] = {static_cast<char>(wal_picture_header_size), 0, 0, 0};
+    bytes.replace(wal_first_mip_at, 4, header_end, 4);
+    bytes += indices;
     return picture_from_wal(bytes, palette);
 }
 
@@ -152,7 +164,7 @@ std::optional<PictureFile> find_picture_file(std::string_view texture,
     base += texture;
     std::replace(base.begin(), base.end(), '\\', '/');
     // No file outside a directory's textures folder is a texture's.
-    if (!name_stays_inside(texture) || !name_stays_inside(base)) {
+    if (texture.empty() || !name_stays_inside(texture) || !name_stays_inside(base)) {
         return std::nullopt;
     }
     const std::size_t stem = base.size();

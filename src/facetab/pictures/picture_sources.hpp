@@ -11,10 +11,10 @@
 // winning, whether or not it reads as a palette. A name that leaves its
 // folder ("..", absolute) is never found.
 //
-// Nothing is read beyond what the picture needs: a .wal to the end of its
-// first mip, its header first; an image whole, refused from its size
-// before it is read when over 256 MB; the palette's PCX header and its
-// last 769 bytes. What goes wrong is reported in the results; nothing here
+// Nothing is read beyond what the picture needs: a .wal's header, then
+// its first mip at its offset (whatever lies between is skipped); an image whole,
+// refused from its size before it is read when over 256 MB; the palette's PCX header
+// and its last 769 bytes. What goes wrong is reported in the results; nothing here
 // prints. Every function only reads the GameFiles given, so any number of
 // threads may call them at once.
 #pragma once
