@@ -65,6 +65,16 @@ std::string where(const facetab::GameFile& file, const fs::path& root)
     return file.entry.empty() ? relative : relative + ":" + file.entry;
 }
 
+std::string lower(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
 TEST(PictureSources, TheFirstDirectoryHoldingAPictureWinsWalFirstInIt)
 {
     TempDir tmp;
@@ -114,7 +124,9 @@ TEST(PictureSources, TheFirstDirectoryHoldingAPictureWinsWalFirstInIt)
             continue;
         }
         ASSERT_TRUE(file) << c.texture;
-        EXPECT_EQ(where(file->file, tmp.path()), c.found) << c.texture;
+        // A loose file is named as asked where the file system ignores case
+        // (Windows), as it is spelled elsewhere.
+        EXPECT_EQ(lower(where(file->file, tmp.path())), c.found) << c.texture;
         EXPECT_EQ(file->format, c.format) << c.texture;
         EXPECT_EQ(fs::u8path(file->directory).filename(),
                   fs::u8path(c.found).begin()->u8string())
