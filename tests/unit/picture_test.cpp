@@ -156,7 +156,7 @@ TEST(WalPicture, TheMipIsReadAtItsOffset)
 struct RefusedWal {
     const char* what;
     std::string bytes;
-    const char* reason;  // a part of the reason
+    const char* reason;  // what the reason says, among other words
     std::uint32_t width;
     std::uint32_t height;
 };

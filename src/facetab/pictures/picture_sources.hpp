@@ -12,11 +12,11 @@
 // folder ("..", absolute) is never found.
 //
 // Nothing is read beyond what the picture needs: a .wal's header, then
-// its first mip at its offset (whatever lies between is skipped); an image whole,
-// refused from its size before it is read when over 256 MB; the palette's PCX header
-// and its last 769 bytes. What goes wrong is reported in the results; nothing here
-// prints. Every function only reads the GameFiles given, so any number of
-// threads may call them at once.
+// its first mip at its offset (whatever lies between is skipped); an
+// image whole, refused from its size before it is read when over 256 MB;
+// the palette's PCX header and its last 769 bytes. What goes wrong is
+// reported in the results; nothing here prints. Every function only reads
+// the GameFiles given, so any number of threads may call them at once.
 #pragma once
 
 #include <optional>
