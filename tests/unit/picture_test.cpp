@@ -16,10 +16,16 @@
 // stb_image and stb_image_write, compiled here for the tests' own use.
 // GCC's bounds check, run after inlining, takes a row filter that is
 // never used on the first row for a read before a small image: it is
-// silenced for their code alone.
+// silenced for their code alone. stb_image_write's JPEG encoder shifts
+// negative values left, which the sanitizer builds (clang) would stop
+// at: its functions go without that check.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("shift"))), \
+                             apply_to = function)
 #endif
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -28,6 +34,9 @@
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
