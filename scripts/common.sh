@@ -9,16 +9,17 @@ export JOBS
 CMAKE_CHECKED=(-DFACETAB_WERROR=ON)
 
 # Every Debian package the test suite uses, for scripts/test-all.sh:
-# the native build, nlohmann/json and GoogleTest; Google Benchmark; clang
-# with its sanitizer and fuzzer runtime, and clang-format; the MinGW-w64
-# cross compiler and Wine for the Windows build; dpkg-dev and file for the
-# .deb (dpkg-shlibdeps), lintian to check it; mandoc, man-db and groff-base
-# for the man page. The README lists the same packages.
-TEST_PACKAGES=(cmake g++ make nlohmann-json3-dev googletest libgtest-dev
+# the native build, nlohmann/json, stb_image and GoogleTest; Google
+# Benchmark; clang with its sanitizer and fuzzer runtime, and clang-format;
+# the MinGW-w64 cross compiler and Wine for the Windows build; dpkg-dev and
+# file for the .deb (dpkg-shlibdeps), lintian to check it; mandoc, man-db
+# and groff-base for the man page; Chromium, which loads pages headless
+# (scripts/browser-check.sh). The README lists the same packages.
+TEST_PACKAGES=(cmake g++ make nlohmann-json3-dev libstb-dev googletest libgtest-dev
     libbenchmark-dev
     clang libclang-rt-14-dev clang-format
     g++-mingw-w64-x86-64-posix wine64
-    dpkg-dev file lintian mandoc man-db groff-base)
+    dpkg-dev file lintian mandoc man-db groff-base chromium)
 
 # Installs the Debian packages named as arguments when any is missing;
 # needs root (or sudo) only when it installs. apt's own output goes to a

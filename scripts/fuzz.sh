@@ -20,12 +20,16 @@ cmake --build --preset fuzz -j "$JOBS"
 work=build/fuzz/run
 rm -rf "$work"
 status=0
-for harness in face_line map_text; do
+for harness in face_line map_text picture; do
     mkdir -p "$work/$harness/corpus" "$work/$harness/artifacts"
+    # The map harnesses take the map's words; the picture harness, binary
+    # files, none.
+    dict=(-dict=fuzz/map.dict)
+    [ "$harness" != picture ] || dict=()
     echo "== fuzzing $harness for ${seconds}s"
     if ! build/fuzz/fuzz/${harness}_fuzzer \
         -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
-        -dict=fuzz/map.dict -print_final_stats=1 \
+        "${dict[@]}" -print_final_stats=1 \
         -artifact_prefix="$work/$harness/artifacts/" \
         "$work/$harness/corpus" "fuzz/seeds/$harness" $(ls -d "fuzz/findings/$harness" 2>/dev/null) \
         >"$work/$harness/log" 2>&1; then
