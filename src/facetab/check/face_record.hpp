@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "facetab/csv/row_writer.hpp"
@@ -59,10 +60,76 @@ inline constexpr std::size_t record_bound = 64;
 // alone, a face or unread line record everything but the classname.
 void append_record(CharBuffer& out, const FaceRecord& record);
 
+namespace record_layout {
+
+// A record's fixed part, copied as it is in memory; the text follows it.
+struct RecordHeader {
+    std::uint64_t line;
+    std::uint64_t entity;
+    std::int32_t brush;
+    std::int32_t place;
+    std::int32_t contents;
+    std::int32_t surface;
+    std::int32_t texture_contents;
+    std::int32_t texture_surface;
+    std::uint64_t text_size;
+    std::uint8_t kind;
+    std::uint8_t bits;
+};
+static_assert(sizeof(RecordHeader) <= record_bound);
+
+inline constexpr std::uint8_t integers_written_bit = 1;
+inline constexpr std::uint8_t flags_known_bit = 2;
+inline constexpr std::uint8_t textures_searched_bit = 4;
+inline constexpr std::uint8_t texture_found_bit = 8;
+inline constexpr std::uint8_t texture_stored_bit = 16;
+
+inline std::uint8_t bit_if(bool set, std::uint8_t bit) noexcept
+{
+    return set ? bit : std::uint8_t{0};
+}
+
+}  // namespace record_layout
+
 // Reads the record at the start of `bytes` into `record` (its texture or
 // classname pointing into `bytes`) and returns its size; 0 when `bytes`
-// does not hold a whole record.
-std::size_t read_record(std::string_view bytes, FaceRecord& record) noexcept;
+// does not hold a whole record. In line: the checks read every face's.
+inline std::size_t read_record(std::string_view bytes, FaceRecord& record) noexcept
+{
+    using namespace record_layout;
+    RecordHeader header;
+    if (bytes.size() < sizeof header) {
+        return 0;
+    }
+    std::memcpy(&header, bytes.data(), sizeof header);
+    if (bytes.size() - sizeof header < header.text_size) {
+        return 0;
+    }
+    const std::string_view text =
+        bytes.substr(sizeof header, static_cast<std::size_t>(header.text_size));
+    record.kind = static_cast<RecordKind>(header.kind);
+    record.line = header.line;
+    record.entity = header.entity;
+    record.brush = header.brush;
+    record.place = header.place;
+    record.contents = header.contents;
+    record.surface = header.surface;
+    record.texture_contents = header.texture_contents;
+    record.texture_surface = header.texture_surface;
+    record.integers_written = (header.bits & integers_written_bit) != 0;
+    record.flags_known = (header.bits & flags_known_bit) != 0;
+    record.textures_searched = (header.bits & textures_searched_bit) != 0;
+    record.texture_found = (header.bits & texture_found_bit) != 0;
+    record.texture_stored = (header.bits & texture_stored_bit) != 0;
+    if (record.kind == RecordKind::classname) {
+        record.classname = text;
+        record.texture = {};
+    } else {
+        record.texture = text;
+    }
+    return sizeof header + static_cast<std::size_t>(header.text_size);
+}
+
 
 // The faces of one map, as its records, for the checks to walk: each face
 // and unread line in map order with the classname in force.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "facetab/bits.hpp"
 #include "facetab/csv/flag_names.hpp"
 
 namespace facetab {
@@ -51,39 +52,28 @@ Finding finding_at(Rule rule, const FaceRecord& face)
     return finding;
 }
 
-// "1 face" or "N faces".
-std::string face_count(std::uint64_t faces)
+// Appends "1 face" or "N faces".
+void append_face_count(std::string& text, std::uint64_t faces)
 {
-    return std::to_string(faces) + (faces == 1 ? " face" : " faces");
+    text += std::to_string(faces);
+    text += faces == 1 ? " face" : " faces";
 }
 
-// "A", "A and B", "A, B and C".
-std::string joined(const std::vector<std::string_view>& names)
+// Appends the names of the set bits, the surface flags' first, each lowest
+// bit first, as "A", "A and B", "A, B and C".
+void append_flag_names(std::string& text, std::int32_t surface, std::int32_t contents)
 {
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        text += i == 0 ? "" : i + 1 == names.size() ? " and " : ", ";
-        text += names[i];
+    // Both words as one, the surface flags low.
+    std::uint64_t set = static_cast<std::uint32_t>(surface) |
+                        std::uint64_t{static_cast<std::uint32_t>(contents)} << 32;
+    bool first = true;
+    while (set != 0) {
+        const unsigned bit = bits::lowest_bit(set);
+        set &= set - 1;
+        text += first ? "" : set == 0 ? " and " : ", ";
+        text += bit < 32 ? surface_flag_name(bit) : content_flag_name(bit - 32);
+        first = false;
     }
-    return text;
-}
-
-// The names of the set bits, the surface flags' first, each lowest bit
-// first.
-std::vector<std::string_view> flag_names(std::int32_t surface, std::int32_t contents)
-{
-    std::vector<std::string_view> names;
-    for (unsigned bit = 0; bit < 32; ++bit) {
-        if ((static_cast<std::uint32_t>(surface) >> bit & 1U) != 0) {
-            names.push_back(surface_flag_name(bit));
-        }
-    }
-    for (unsigned bit = 0; bit < 32; ++bit) {
-        if ((static_cast<std::uint32_t>(contents) >> bit & 1U) != 0) {
-            names.push_back(content_flag_name(bit));
-        }
-    }
-    return names;
 }
 
 // "N faces of TEXTURE lack A, which the texture has, and add B, which it
@@ -91,18 +81,23 @@ std::vector<std::string_view> flag_names(std::int32_t surface, std::int32_t cont
 std::string differ_message(const Finding& finding, const std::int32_t (&bits)[4])
 {
     const bool one = finding.faces == 1;
-    std::string message = face_count(finding.faces) + " of " + finding.texture;
-    const std::vector<std::string_view> lacked = flag_names(bits[0], bits[1]);
-    const std::vector<std::string_view> added = flag_names(bits[2], bits[3]);
-    if (!lacked.empty()) {
+    const bool lacks = (bits[0] | bits[1]) != 0;
+    const bool adds = (bits[2] | bits[3]) != 0;
+    std::string message;
+    message.reserve(96 + finding.texture.size());
+    append_face_count(message, finding.faces);
+    message += " of ";
+    message += finding.texture;
+    if (lacks) {
         message += one ? " lacks " : " lack ";
-        message += joined(lacked) + ", which the texture has";
+        append_flag_names(message, bits[0], bits[1]);
+        message += ", which the texture has";
     }
-    if (!added.empty()) {
-        message += lacked.empty() ? "" : ", and";
+    if (adds) {
+        message += lacks ? ", and" : "";
         message += one ? " adds " : " add ";
-        message += joined(added) + (lacked.empty() ? ", which the texture lacks"
-                                                   : ", which it lacks");
+        append_flag_names(message, bits[2], bits[3]);
+        message += lacks ? ", which it lacks" : ", which the texture lacks";
     }
     return message;
 }
@@ -150,9 +145,10 @@ void MissingTextures::face(const FaceRecord& face)
 void MissingTextures::end(std::vector<Finding>& findings)
 {
     for (Finding& finding : missing_) {
-        finding.message = finding.texture + " was not found in any texture source; " +
-                          face_count(finding.faces) +
-                          (finding.faces == 1 ? " uses it" : " use it");
+        finding.message = finding.texture;
+        finding.message += " was not found in any texture source; ";
+        append_face_count(finding.message, finding.faces);
+        finding.message += finding.faces == 1 ? " uses it" : " use it";
     }
     move_findings(missing_, findings);
     index_.clear();
@@ -220,8 +216,9 @@ void MixedContents::brush_end()
             message += i == 0 ? "" : ", ";
             content_flag_names(words_[i], message);
         }
-        message += "; " + std::to_string(finding_.faces) + " of " +
-                   face_count(faces_) + " differ from the brush's first face";
+        message += "; " + std::to_string(finding_.faces) + " of ";
+        append_face_count(message, faces_);
+        message += " differ from the brush's first face";
         finding_.message = std::move(message);
         findings_.push_back(std::move(finding_));
     }
@@ -249,9 +246,11 @@ void Trans33AndTrans66::brush_end()
 {
     brush_.end([this](BrushTextures::Group& group) {
         Finding& finding = group.finding;
-        finding.message = face_count(finding.faces) + " of " + finding.texture +
-                          (finding.faces == 1 ? " has" : " have") +
-                          " both Trans33 and Trans66";
+        append_face_count(finding.message, finding.faces);
+        finding.message += " of ";
+        finding.message += finding.texture;
+        finding.message += finding.faces == 1 ? " has" : " have";
+        finding.message += " both Trans33 and Trans66";
         findings_.push_back(std::move(finding));
     });
 }
@@ -295,8 +294,10 @@ void LightSomeFaces::end(std::vector<Finding>& findings)
         }
         Finding& finding = texture.finding;
         finding.faces = texture.lit;
-        finding.message = "Light on " + std::to_string(texture.lit) + " of " +
-                          face_count(texture.faces) + " of " + finding.texture;
+        finding.message = "Light on " + std::to_string(texture.lit) + " of ";
+        append_face_count(finding.message, texture.faces);
+        finding.message += " of ";
+        finding.message += finding.texture;
         findings.push_back(std::move(finding));
     }
     textures_.clear();
@@ -347,29 +348,57 @@ void MapChecker::face(const FaceRecord& face)
     unread_lines_.face(face);
 }
 
+std::size_t MapChecker::take(std::string_view records)
+{
+    std::size_t taken = 0;
+    FaceRecord record;
+    while (const std::size_t size = read_record(records.substr(taken), record)) {
+#if defined(__GNUC__) || defined(__clang__)
+        // The records were written by another thread: ask for them ahead.
+        __builtin_prefetch(records.data() + taken + 1024);
+#endif
+        taken += size;
+        if (record.kind == RecordKind::classname) {
+            classname_.assign(record.classname);
+            continue;
+        }
+        record.classname = classname_;
+        face(record);
+    }
+    return taken;
+}
+
 std::vector<Finding> MapChecker::end()
 {
     brush_end();
     in_brush_ = false;
+    std::vector<Finding> found;
+    missing_textures_.end(found);
+    flags_differ_.end(found);
+    mixed_contents_.end(found);
+    trans33_and_trans66_.end(found);
+    light_some_faces_.end(found);
+    unread_lines_.end(found);
+    // Ordered by their places alone, and then moved once each.
+    struct Place {
+        std::uint64_t line;
+        Rule rule;
+        std::size_t index;
+    };
+    std::vector<Place> places;
+    places.reserve(found.size());
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        places.push_back({found[i].line, found[i].rule, i});
+    }
+    std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+        return a.line != b.line ? a.line < b.line : a.rule < b.rule;
+    });
     std::vector<Finding> findings;
-    missing_textures_.end(findings);
-    flags_differ_.end(findings);
-    mixed_contents_.end(findings);
-    trans33_and_trans66_.end(findings);
-    light_some_faces_.end(findings);
-    unread_lines_.end(findings);
-    std::stable_sort(findings.begin(), findings.end(),
-                     [](const Finding& a, const Finding& b) {
-                         return a.line != b.line ? a.line < b.line : a.rule < b.rule;
-                     });
+    findings.reserve(found.size());
+    for (const Place& place : places) {
+        findings.push_back(std::move(found[place.index]));
+    }
     return findings;
-}
-
-std::vector<Finding> check_map(const MapFaces& faces)
-{
-    MapChecker checker;
-    faces.each([&checker](const FaceRecord& face) { checker.face(face); });
-    return checker.end();
 }
 
 }  // namespace facetab

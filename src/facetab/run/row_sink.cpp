@@ -71,26 +71,9 @@ bool MemoryRows::commit(std::error_code&) { return true; }
 ConvertFailure FaceChecks::begin(std::error_code&)
 {
     checker_ = MapChecker();
-    classname_ = "worldspawn";
     carry_.clear();
     findings_.clear();
     return ConvertFailure::none;
-}
-
-std::size_t FaceChecks::check(std::string_view records)
-{
-    std::size_t taken = 0;
-    FaceRecord record;
-    while (const std::size_t size = read_record(records.substr(taken), record)) {
-        taken += size;
-        if (record.kind == RecordKind::classname) {
-            classname_.assign(record.classname);
-            continue;
-        }
-        record.classname = classname_;
-        checker_.face(record);
-    }
-    return taken;
 }
 
 bool FaceChecks::write(std::string_view rows, std::error_code&)
@@ -99,10 +82,10 @@ bool FaceChecks::write(std::string_view rows, std::error_code&)
     // would be taken whole all the same.
     if (!carry_.empty()) {
         carry_.append(rows);
-        carry_.erase(0, check(carry_));
+        carry_.erase(0, checker_.take(carry_));
         return true;
     }
-    const std::size_t taken = check(rows);
+    const std::size_t taken = checker_.take(rows);
     carry_.assign(rows.substr(taken));
     return true;
 }

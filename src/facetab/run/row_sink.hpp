@@ -113,12 +113,7 @@ public:
     std::vector<Finding> take_findings() noexcept { return std::move(findings_); }
 
 private:
-    // Shows the checker every whole record at the start of `records`;
-    // returns the bytes it took.
-    std::size_t check(std::string_view records);
-
     MapChecker checker_;
-    std::string classname_ = "worldspawn";  // of the faces to come
     std::string carry_;  // the start of a record the last write cut off
     std::vector<Finding> findings_;
 };
