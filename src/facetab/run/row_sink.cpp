@@ -68,38 +68,151 @@ bool MemoryRows::abort(std::error_code&)
 
 bool MemoryRows::commit(std::error_code&) { return true; }
 
+namespace {
+
+// What the records waiting for a checking thread may grow to before the
+// thread that hands them on waits for it.
+constexpr std::size_t most_waiting = std::size_t{64} << 20;
+
+}  // namespace
+
+FaceChecks::~FaceChecks() { stop_thread(false); }
+
 ConvertFailure FaceChecks::begin(std::error_code&)
 {
+    stop_thread(false);
     checker_ = MapChecker();
     carry_.clear();
     findings_.clear();
+    first_.clear();
+    has_first_ = false;
+    alone_ = false;
+    out_of_memory_ = false;
     return ConvertFailure::none;
 }
 
-bool FaceChecks::write(std::string_view rows, std::error_code&)
+void FaceChecks::check(std::string_view records)
 {
     // Every block of rows is whole records; a record cut off between two
     // would be taken whole all the same.
     if (!carry_.empty()) {
-        carry_.append(rows);
+        carry_.append(records);
         carry_.erase(0, checker_.take(carry_));
+        return;
+    }
+    const std::size_t taken = checker_.take(records);
+    carry_.assign(records.substr(taken));
+}
+
+void FaceChecks::check_blocks()
+{
+    std::string block;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            changed_.wait(lock, [this] { return !waiting_.empty() || last_; });
+            if (drop_ || (waiting_.empty() && last_)) {
+                return;
+            }
+            block.swap(waiting_);
+            waiting_.clear();
+        }
+        changed_.notify_all();
+        try {
+            check(block);
+        } catch (const std::bad_alloc&) {
+            // The map fails as one that runs short of memory; nothing more
+            // is checked.
+            const std::lock_guard<std::mutex> lock(mutex_);
+            out_of_memory_ = true;
+            drop_ = true;
+            waiting_.clear();
+            changed_.notify_all();
+            return;
+        }
+    }
+}
+
+void FaceChecks::stop_thread(bool keep)
+{
+    if (!thread_) {
+        return;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        last_ = true;
+        drop_ = !keep;
+    }
+    changed_.notify_all();
+    thread_->join();
+    thread_.reset();
+    waiting_.clear();
+    last_ = false;
+    drop_ = false;
+}
+
+bool FaceChecks::write(std::string_view rows, std::error_code&)
+{
+    if (!has_first_ && !thread_) {
+        first_.assign(rows);
+        has_first_ = true;
         return true;
     }
-    const std::size_t taken = checker_.take(rows);
-    carry_.assign(rows.substr(taken));
+    if (!thread_ && !alone_) {
+        // A second block: the map comes in pieces, checked beside them;
+        // on this thread where no other can be had.
+        try {
+            thread_ = std::make_unique<std::thread>([this] { check_blocks(); });
+            waiting_ = std::move(first_);
+        } catch (const std::system_error&) {
+            alone_ = true;
+            check(first_);
+        }
+        first_.clear();
+        has_first_ = false;
+    }
+    if (alone_) {
+        check(rows);
+        return true;
+    }
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock,
+                      [this] { return waiting_.size() < most_waiting || drop_; });
+        if (!drop_) {
+            waiting_.append(rows);
+        }
+    }
+    changed_.notify_all();
     return true;
 }
 
 bool FaceChecks::abort(std::error_code&)
 {
+    stop_thread(false);
     checker_ = MapChecker();
     carry_.clear();
     findings_.clear();
+    first_.clear();
+    has_first_ = false;
+    alone_ = false;
+    out_of_memory_ = false;
     return true;
 }
 
-bool FaceChecks::commit(std::error_code&)
+bool FaceChecks::commit(std::error_code& error)
 {
+    if (thread_) {
+        stop_thread(true);
+    } else if (has_first_) {
+        check(first_);
+        first_.clear();
+        has_first_ = false;
+    }
+    if (out_of_memory_) {
+        error = std::make_error_code(std::errc::not_enough_memory);
+        return false;
+    }
     findings_ = checker_.end();
     carry_.clear();
     return true;

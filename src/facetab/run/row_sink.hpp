@@ -5,10 +5,14 @@
 // back whatever it handed on.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "facetab/check/rules.hpp"
@@ -101,9 +105,15 @@ private:
 
 // The faces of a map as records (check/face_record.hpp), checked as they
 // come: once the map is converted its findings are there to take. Nothing
-// of the faces is kept but what the rules need.
+// of the faces is kept but what the rules need. A map whose records come
+// in more than one block (a large one, read in chunks on several threads)
+// is checked on a thread of its own, beside the reading, so that the
+// checks do not hold up the threads that hand the blocks on.
 class FaceChecks final : public RowSink {
 public:
+    FaceChecks() = default;
+    ~FaceChecks() override;
+
     ConvertFailure begin(std::error_code& error) override;
     bool write(std::string_view rows, std::error_code& error) override;
     bool abort(std::error_code& error) override;
@@ -113,9 +123,30 @@ public:
     std::vector<Finding> take_findings() noexcept { return std::move(findings_); }
 
 private:
+    // Shows the checker the whole records of `records` after those of
+    // carry_, keeping the start of a record cut off for the next block.
+    void check(std::string_view records);
+    // The checking thread: takes the blocks handed to it until the last.
+    void check_blocks();
+    // Lets the checking thread end and waits for it; `keep` tells whether
+    // what it has yet to check is checked or dropped.
+    void stop_thread(bool keep);
+
     MapChecker checker_;
-    std::string carry_;  // the start of a record the last write cut off
+    std::string carry_;  // the start of a record the last block cut off
     std::vector<Finding> findings_;
+    std::string first_;  // the first block, until a second one comes
+    bool has_first_ = false;
+
+    // With a thread: the blocks waiting for it, and the one it checks.
+    std::unique_ptr<std::thread> thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string waiting_;
+    bool last_ = false;           // no block is to come
+    bool drop_ = false;           // what waits is not to be checked
+    bool out_of_memory_ = false;  // the thread ran short of memory
+    bool alone_ = false;          // no thread could be had: every block checked here
 };
 
 // The rows of the map `map` written straight into one table file of many
