@@ -234,7 +234,7 @@ void BM_ModTable(benchmark::State& state, const BenchMap& mod,
     }
     facetab::ConvertOptions options;
     options.all = true;
-    options.check = check;
+    options.check = options.records = check;
     std::size_t failed = 0;
     std::size_t findings = 0;
     for (auto _ : state) {
@@ -271,7 +271,7 @@ void BM_MapTable(benchmark::State& state, const BenchMap& map, bool check)
 {
     facetab::ConvertOptions options;
     options.all = true;
-    options.check = check;
+    options.check = options.records = check;
     std::size_t findings = 0;
     for (auto _ : state) {
         facetab::PendingCsv table(csv_path);
@@ -282,10 +282,9 @@ void BM_MapTable(benchmark::State& state, const BenchMap& map, bool check)
         }
         facetab::ConvertResult result;
         if (check) {
-            facetab::FaceChecks checks;
-            result =
-                facetab::convert_map_into(map.path, checks, options, map.textures);
-            findings = checks.take_findings().size();
+            facetab::NoRows rows;
+            result = facetab::convert_map_into(map.path, rows, options, map.textures);
+            findings = result.findings.size();
         } else {
             facetab::TablePart rows(table, map.path);
             result = facetab::convert_map_into(map.path, rows, options, map.textures);

@@ -92,6 +92,7 @@ int run(int argc, char* argv[])
     if (!options.textures.empty() || options.convert.check) {
         options.convert.all = true;
     }
+    options.convert.records = options.convert.check;
     // A table named by another name of standard output, where that is a
     // device or a pipe (/dev/stdout, a link to /proc/self/fd/1), is
     // standard output, as "-" is: its messages go to the error stream, and

@@ -22,8 +22,11 @@ struct ConvertOptions {
     bool line = false;
     bool entity =
         false;  // an entity column: the 0-based number of the face's entity in its map
-    // The faces are read as with `all`, but each gives a record for the
-    // checks (check/face_record.hpp) instead of a CSV row.
+    // Each face also gives a record (check/face_record.hpp), for the
+    // checks and the report, and so does each entity as it ends.
+    bool records = false;
+    // The faces give their records alone, and no CSV row: a run that only
+    // checks. It asks for records too.
     bool check = false;
 };
 

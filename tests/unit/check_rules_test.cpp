@@ -101,13 +101,17 @@ TEST(FaceRecords, HoldTheFacesOfTheTableRows)
             csv.erase(0, csv.find('\n') + 1);  // the header
 
             ConvertOptions check;
-            check.all = check.check = true;
+            check.all = check.check = check.records = true;
             MapScanner scanner(check, context, "\n");
             scanner.feed(map);
             scanner.finish();
             std::string rows;
             std::uint64_t unread = 0;
-            MapFaces(scanner.rows()).each([&](const FaceRecord& face) {
+            EXPECT_EQ("", scanner.rows());
+            MapFaces(scanner.records()).each([&](const FaceRecord& face) {
+                if (face.kind == RecordKind::entity) {
+                    return;
+                }
                 if (face.kind == RecordKind::unread_line) {
                     ++unread;
                     return;
@@ -162,26 +166,26 @@ std::string findings_text(const std::vector<Finding>& findings)
     return text;
 }
 
-TEST(FaceChecks, FindTheSameInChunksOnAnyNumberOfThreads)
+TEST(FaceStudy, FindsTheSameInChunksOnAnyNumberOfThreads)
 {
     GameDir game;
     TempDir dir;
     const fs::path map = dir / "m.map";
     put(map, many_brushes());
     ConvertOptions options;
-    options.all = options.check = true;
+    options.all = options.check = options.records = true;
 
     std::string whole;
     for (const unsigned workers : {0U, 1U, 4U, 16U}) {
         for (const std::size_t chunk : {std::size_t{1} << 10, std::size_t{256} << 10}) {
             SCOPED_TRACE(std::to_string(workers) + " workers, chunks of " +
                          std::to_string(chunk));
-            FaceChecks checks;
+            NoRows rows;
             const StreamShape shape{chunk, workers, nullptr};
-            const ConvertResult result = convert_map_into(
-                map.u8string(), checks, options, game.sources(), shape);
+            const ConvertResult result =
+                convert_map_into(map.u8string(), rows, options, game.sources(), shape);
             ASSERT_TRUE(result) << result.message();
-            const std::string text = findings_text(checks.take_findings());
+            const std::string text = findings_text(result.findings);
             if (whole.empty()) {
                 whole = text;
                 continue;
@@ -194,9 +198,11 @@ TEST(FaceChecks, FindTheSameInChunksOnAnyNumberOfThreads)
     // mixed too; its second floor face differs when the brush's number is
     // a multiple of 3 or 4, and is lit when it is a multiple of 4.
     FindingTally tally;
-    FaceChecks checks;
-    ASSERT_TRUE(convert_map_into(map.u8string(), checks, options, game.sources()));
-    tally.add_map(checks.take_findings(), {});
+    NoRows rows;
+    const ConvertResult result =
+        convert_map_into(map.u8string(), rows, options, game.sources());
+    ASSERT_TRUE(result);
+    tally.add_map(result.findings, {});
     const auto count = [&](Rule rule) {
         return tally.by_rule[static_cast<std::size_t>(rule)];
     };

@@ -23,6 +23,7 @@ enum class RecordKind : std::uint8_t {
     classname,    // the classname of the faces after it
     face,         // a face that gave a row
     unread_line,  // a line inside a brush, starting with '(', that gave none
+    entity,       // an entity that ends here ('}'), its brushes in `place`
 };
 
 // What a face record says of its face.

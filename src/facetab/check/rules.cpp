@@ -332,6 +332,9 @@ void MapChecker::brush_end()
 
 void MapChecker::face(const FaceRecord& face)
 {
+    if (face.kind == RecordKind::entity) {
+        return;
+    }
     if (!in_brush_ || face.entity != entity_ || face.place != place_ ||
         face.brush != brush_) {
         brush_end();

@@ -454,9 +454,9 @@ inline void add_row_as_read(const FaceFields& face, std::int32_t brush,
     out.rows.keep_until(write_face_row(row, prefix, face, options, newline));
 }
 
-// With `check`, the record of a face, or of a line inside a brush that
-// gave none, instead of a row: the classname's record first when it
-// changed. `defaults` is what the face's texture gave, when the map's
+// With `records`, the record of a face, of a line inside a brush that
+// gave none, or of an entity as it ends: the classname's record first
+// when it changed. `defaults` is what the face's texture gave, when the map's
 // textures were looked up.
 FACETAB_NOINLINE void add_record(RecordKind kind, const FaceFields& face,
                                  std::int32_t brush, const BrushContext& context,
@@ -466,7 +466,7 @@ FACETAB_NOINLINE void add_record(RecordKind kind, const FaceFields& face,
         FaceRecord named;
         named.kind = RecordKind::classname;
         named.classname = *context.classname;
-        append_record(out.rows, named);
+        append_record(out.records, named);
         out.record_classname = context.classname;
     }
     FaceRecord record;
@@ -489,7 +489,7 @@ FACETAB_NOINLINE void add_record(RecordKind kind, const FaceFields& face,
         record.texture_contents = defaults->contents;
         record.texture_surface = defaults->surface;
     }
-    append_record(out.rows, record);
+    append_record(out.records, record);
 }
 
 // The row of a face that leaves out its integers, or of any face when the
@@ -519,12 +519,13 @@ FACETAB_NOINLINE void add_row_with_texture(const FaceFields& face, std::int32_t 
         filled.empty_cells |= empty_flag_cells;
         ++out.faces.flags_unknown;
     }
-    if (options.check) {
+    if (options.records) {
         add_record(RecordKind::face, filled, brush, context, out,
                    out.textures != nullptr ? &defaults : nullptr);
-        return;
     }
-    add_row_as_read(filled, brush, context, out, options, newline);
+    if (!options.check) {
+        add_row_as_read(filled, brush, context, out, options, newline);
+    }
 }
 
 // Adds the row of a face of the brush numbered `brush`. Only the `all`
@@ -534,7 +535,7 @@ inline void add_row(const FaceFields& face, std::int32_t brush,
                     BrushContext& context, ScanOutput& out,
                     const ConvertOptions& options, std::string_view newline)
 {
-    if (out.textures != nullptr || face.integers_left_out || options.check) {
+    if (out.textures != nullptr || face.integers_left_out || options.records) {
         add_row_with_texture(face, brush, context, out, options, newline);
         return;
     }
@@ -587,7 +588,7 @@ void take_face(FaceForm form, const FaceFields& face, std::string_view text,
     if (options.all) {
         const bool unread = context.depth == 2 || primitive_place;
         out.faces.unread_lines += unread ? 1 : 0;
-        if (unread && options.check) {
+        if (unread && options.records) {
             add_record(RecordKind::unread_line, face,
                        context.in_brush ? context.brush : context.entity_brushes - 1,
                        context, out, nullptr);
@@ -699,6 +700,10 @@ void scan_line_text(std::string_view line, BrushContext& context, ScanOutput& ou
 {
     const std::string_view text = skip_space(line);
     if (text.empty() || text.front() != '(') {
+        if (options.records && !text.empty() && text.front() == '}' &&
+            context.depth == 1) {
+            add_record(RecordKind::entity, {}, 0, context, out, nullptr);
+        }
         follow_map_line(text, context, &out.faces);
         return;
     }
@@ -905,6 +910,7 @@ void MapScanner::restart(const BrushContext& context)
     context_ = context;
     out_.rows.clear();
     out_.faces = no_faces();
+    out_.records.clear();
     out_.record_classname.reset();
     partial_line_.clear();
     // What grew for one long line does not stay that size.
@@ -1006,6 +1012,9 @@ void MapScanner::feed_lines(const char* at, const char* end, const char* first_n
         if ((*at == '{' || *at == '}') && end - at >= 3 &&
             (at[1] == '\n' || (at[1] == '\r' && at[2] == '\n'))) {
             ++context_.line;
+            if (*at == '}' && context_.depth == 1 && options_.records) {
+                add_record(RecordKind::entity, {}, 0, context_, out_, nullptr);
+            }
             out_.faces.patches += follow_brace(*at, context_) ? 1u : 0u;
             if (*at == '}') {
                 context_.in_brush = false;

@@ -142,8 +142,10 @@ struct ScanOutput {
     TextureLookup* textures = nullptr;
     // What every row starts with before its classname (MapContext).
     std::string_view row_lead = {};
-    // With `check`: the classname the last classname record among the
-    // rows gave, kept alive so that no other name can take its place.
+    // With `records`: the faces' records, and the classname the last
+    // classname record among them gave, kept alive so that no other name
+    // can take its place.
+    CharBuffer records;
     std::shared_ptr<const std::string> record_classname;
 };
 
@@ -225,6 +227,10 @@ public:
     std::string_view rows() const noexcept { return out_.rows.text(); }
     // The buffer behind rows(), for a caller that takes it over whole.
     CharBuffer& row_buffer() noexcept { return out_.rows; }
+    // With `records`, the records of the faces and entities since the
+    // start or the last restart, and the buffer behind them.
+    std::string_view records() const noexcept { return out_.records.text(); }
+    CharBuffer& record_buffer() noexcept { return out_.records; }
     // The faces without a row since the start or the last restart.
     const FaceCounts& faces() const noexcept { return out_.faces; }
     // The same, counted from zero again.

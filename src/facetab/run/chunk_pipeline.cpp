@@ -29,6 +29,7 @@ struct Chunk {
     bool last = false;     // the map ends with this chunk
     BrushContext context;  // the state at the chunk's first line
     CharBuffer rows;
+    CharBuffer records;  // with `records`
     FaceCounts faces;    // of this chunk's lines
     StateChange change;  // how the chunk's lines change the state
     // Guarded by the pipeline's mutex: the change is worked out, the start
@@ -49,6 +50,7 @@ void convert_chunk(Chunk& chunk, MapScanner& scanner, bool go_on = false)
         // The chunk's buffer, emptied when it was last written, is used
         // again.
         scanner.row_buffer().swap(chunk.rows);
+        scanner.record_buffer().swap(chunk.records);
         scanner.restart(chunk.context);
     }
     scanner.feed(chunk.text.text().substr(0, chunk.size));
@@ -56,6 +58,7 @@ void convert_chunk(Chunk& chunk, MapScanner& scanner, bool go_on = false)
         scanner.finish();
     }
     chunk.rows.swap(scanner.row_buffer());
+    chunk.records.swap(scanner.record_buffer());
     chunk.faces = scanner.take_faces();
 }
 
@@ -75,13 +78,14 @@ constexpr unsigned most_workers = 31;
 // none, every chunk is converted and written as it is handed on.
 class ChunkPipeline {
 public:
-    ChunkPipeline(const WriteRows& write, const ConvertOptions& options,
-                  const MapContext& context, std::string_view newline,
-                  const StreamShape& shape, std::size_t chunk_size)
-        : write_(write), scanner_(options, context, newline), options_(options),
-          context_(context), newline_(newline),
-          workers_(std::min(shape.workers, most_workers)), shared_pool_(shape.pool),
-          oversized_above_(2 * chunk_size)
+    ChunkPipeline(const WriteRows& write, const WriteRows& write_records,
+                  const ConvertOptions& options, const MapContext& context,
+                  std::string_view newline, const StreamShape& shape,
+                  std::size_t chunk_size)
+        : write_(write), write_records_(write_records),
+          scanner_(options, context, newline), options_(options), context_(context),
+          newline_(newline), workers_(std::min(shape.workers, most_workers)),
+          shared_pool_(shape.pool), oversized_above_(2 * chunk_size)
     {
         // Two chunks for each worker, one being converted and one waiting,
         // plus one being written and one being filled. The chunks hold no
@@ -246,13 +250,16 @@ private:
         if (!failed_) {
             lock.unlock();
             try {
-                written = write_(chunk.rows.text(), error);
+                written =
+                    write_(chunk.rows.text(), error) &&
+                    (!write_records_ || write_records_(chunk.records.text(), error));
             } catch (const std::bad_alloc&) {
                 out_of_memory = true;
             }
             lock.lock();
         }
         chunk.rows.clear_and_shrink(kept_rows_capacity);
+        chunk.records.clear_and_shrink(kept_rows_capacity);
         if (out_of_memory) {
             fail_for_memory();
         } else if (!written) {
@@ -360,6 +367,7 @@ private:
         bool converted = true;
         if (failed_) {
             chunk.rows.clear();
+            chunk.records.clear();
         } else {
             try {
                 MapScanner scanner(options_, context_, newline_);
@@ -367,6 +375,7 @@ private:
             } catch (const std::bad_alloc&) {
                 converted = false;
                 chunk.rows.clear();
+                chunk.records.clear();
             }
         }
         WorkPool* const pool = pool_;
@@ -394,6 +403,7 @@ private:
     }
 
     const WriteRows& write_;
+    const WriteRows& write_records_;
     MapScanner scanner_;  // for converting without threads
     ConvertOptions options_;
     MapContext context_;
@@ -447,11 +457,13 @@ StreamShape default_stream_shape() noexcept
 StreamResult convert_map_stream(const ReadBytes& read, const WriteRows& write,
                                 const ConvertOptions& options,
                                 const MapContext& context, std::string_view newline,
-                                const StreamShape& shape)
+                                const StreamShape& shape,
+                                const WriteRows& write_records)
 {
     StreamResult result;
     const std::size_t chunk_size = std::max<std::size_t>(shape.chunk_size, 1);
-    ChunkPipeline pipeline(write, options, context, newline, shape, chunk_size);
+    ChunkPipeline pipeline(write, write_records, options, context, newline, shape,
+                           chunk_size);
     std::string carried;  // the start of a line the last chunk cut off
     for (;;) {
         Chunk* const chunk = pipeline.next_empty();

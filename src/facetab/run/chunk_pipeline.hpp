@@ -56,12 +56,15 @@ using ReadBytes =
 using WriteRows = std::function<bool(std::string_view, std::error_code&)>;
 
 // Reads the map with `read` to its end and hands its rows (no header),
-// each followed by `newline`, to `write` in map order. After the first
-// failed write nothing more is written. Running short of memory is a
-// reading failure with std::errc::not_enough_memory.
+// each followed by `newline`, to `write` in map order, and with `records`
+// the records of its faces to `write_records`, each block after the rows
+// of the same lines. After the first failed write nothing more is
+// written. Running short of memory is a reading failure with
+// std::errc::not_enough_memory.
 StreamResult convert_map_stream(const ReadBytes& read, const WriteRows& write,
                                 const ConvertOptions& options,
                                 const MapContext& context, std::string_view newline,
-                                const StreamShape& shape);
+                                const StreamShape& shape,
+                                const WriteRows& write_records = {});
 
 }  // namespace facetab

@@ -43,13 +43,8 @@ ConvertResult convert_job(const MapJob& job, const ConvertOptions& options,
                           const StreamShape& shape, std::string room = {})
 {
     if (job.rows == JobRows::findings) {
-        FaceChecks checks;
-        ConvertResult result =
-            convert_map_into(job.map, checks, options, job.textures, shape);
-        if (result) {
-            result.findings = checks.take_findings();
-        }
-        return result;
+        NoRows rows;
+        return convert_map_into(job.map, rows, options, job.textures, shape);
     }
     if (job.rows == JobRows::table) {
         MemoryRows rows(job.map, std::move(room));

@@ -38,7 +38,14 @@ StreamResult convert_stream(std::FILE* in, RowSink& out,
         gave_rows = gave_rows || !rows.empty();
         return out.write(rows, write_error);
     };
-    return convert_map_stream(read, write, options, context, native_newline, shape);
+    WriteRows write_records;
+    if (options.records) {
+        write_records = [&out](std::string_view records, std::error_code& write_error) {
+            return out.write_records(records, write_error);
+        };
+    }
+    return convert_map_stream(read, write, options, context, native_newline, shape,
+                              write_records);
 }
 
 ConvertResult convert_file(const std::string& in_path, RowSink& sink,
@@ -138,14 +145,23 @@ ConvertResult convert_map_file(const std::string& in_path, const std::string& ou
                                const StreamShape& shape, TextureSources* textures)
 {
     CsvSink csv(out_path, options);
-    return convert_retrying_alone(in_path, csv, options, textures, shape);
+    return convert_map_into(in_path, csv, options, textures, shape);
 }
 
 ConvertResult convert_map_into(const std::string& in_path, RowSink& rows,
                                const ConvertOptions& options,
                                TextureSources* textures, const StreamShape& shape)
 {
-    return convert_retrying_alone(in_path, rows, options, textures, shape);
+    if (!options.records) {
+        return convert_retrying_alone(in_path, rows, options, textures, shape);
+    }
+    FaceStudy study(rows);
+    ConvertResult result =
+        convert_retrying_alone(in_path, study, options, textures, shape);
+    if (result) {
+        result.findings = study.take_findings();
+    }
+    return result;
 }
 
 namespace {

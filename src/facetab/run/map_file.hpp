@@ -23,7 +23,7 @@ struct ConvertResult {
     FaceCounts faces;       // faces that gave no row, of a converted map
     std::string rows = {};  // the rows of a map converted into memory (map_batch.hpp)
     bool gave_rows = false;  // a converted map gave at least one row
-    // The findings of a map converted into the checks (FaceChecks), by
+    // The findings of a map converted with `records` (FaceStudy), by
     // line, then by rule name.
     std::vector<Finding> findings = {};
 

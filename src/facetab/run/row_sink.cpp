@@ -76,10 +76,14 @@ constexpr std::size_t most_waiting = std::size_t{64} << 20;
 
 }  // namespace
 
-FaceChecks::~FaceChecks() { stop_thread(false); }
+FaceStudy::~FaceStudy() { stop_thread(false); }
 
-ConvertFailure FaceChecks::begin(std::error_code&)
+ConvertFailure FaceStudy::begin(std::error_code& error)
 {
+    const ConvertFailure failure = rows_.begin(error);
+    if (failure != ConvertFailure::none) {
+        return failure;
+    }
     stop_thread(false);
     checker_ = MapChecker();
     carry_.clear();
@@ -91,7 +95,7 @@ ConvertFailure FaceChecks::begin(std::error_code&)
     return ConvertFailure::none;
 }
 
-void FaceChecks::check(std::string_view records)
+void FaceStudy::check(std::string_view records)
 {
     // Every block of rows is whole records; a record cut off between two
     // would be taken whole all the same.
@@ -104,7 +108,7 @@ void FaceChecks::check(std::string_view records)
     carry_.assign(records.substr(taken));
 }
 
-void FaceChecks::check_blocks()
+void FaceStudy::check_blocks()
 {
     std::string block;
     for (;;) {
@@ -133,7 +137,7 @@ void FaceChecks::check_blocks()
     }
 }
 
-void FaceChecks::stop_thread(bool keep)
+void FaceStudy::stop_thread(bool keep)
 {
     if (!thread_) {
         return;
@@ -151,7 +155,12 @@ void FaceChecks::stop_thread(bool keep)
     drop_ = false;
 }
 
-bool FaceChecks::write(std::string_view rows, std::error_code&)
+bool FaceStudy::write(std::string_view rows, std::error_code& error)
+{
+    return rows_.write(rows, error);
+}
+
+bool FaceStudy::write_records(std::string_view rows, std::error_code&)
 {
     if (!has_first_ && !thread_) {
         first_.assign(rows);
@@ -187,8 +196,9 @@ bool FaceChecks::write(std::string_view rows, std::error_code&)
     return true;
 }
 
-bool FaceChecks::abort(std::error_code&)
+bool FaceStudy::abort(std::error_code& error)
 {
+    const bool aborted = rows_.abort(error);
     stop_thread(false);
     checker_ = MapChecker();
     carry_.clear();
@@ -197,11 +207,15 @@ bool FaceChecks::abort(std::error_code&)
     has_first_ = false;
     alone_ = false;
     out_of_memory_ = false;
-    return true;
+    return aborted;
 }
 
-bool FaceChecks::commit(std::error_code& error)
+bool FaceStudy::commit(std::error_code& error)
 {
+    if (!rows_.commit(error)) {
+        stop_thread(false);
+        return false;
+    }
     if (thread_) {
         stop_thread(true);
     } else if (has_first_) {

@@ -47,6 +47,14 @@ public:
 
     virtual bool write(std::string_view rows, std::error_code& error) = 0;
 
+    // With `records`: the records of the faces whose rows came last
+    // (check/face_record.hpp). Only a sink that studies the faces takes
+    // them; the others let them go.
+    virtual bool write_records(std::string_view /*records*/, std::error_code& /*error*/)
+    {
+        return true;
+    }
+
     // The map failed, or is to be converted again: whatever was handed on
     // is taken back (a CSV of its own is gone, an old one kept). Safe
     // whether or not the sink was begun. False, with the error, when it
@@ -103,19 +111,31 @@ private:
     std::string rows_;
 };
 
-// The faces of a map as records (check/face_record.hpp), checked as they
-// come: once the map is converted its findings are there to take. Nothing
-// of the faces is kept but what the rules need. A map whose records come
-// in more than one block (a large one, read in chunks on several threads)
-// is checked on a thread of its own, beside the reading, so that the
-// checks do not hold up the threads that hand the blocks on.
-class FaceChecks final : public RowSink {
+// Rows that go nowhere: the sink of a run that only checks its maps.
+class NoRows final : public RowSink {
 public:
-    FaceChecks() = default;
-    ~FaceChecks() override;
+    ConvertFailure begin(std::error_code&) override { return ConvertFailure::none; }
+    bool write(std::string_view, std::error_code&) override { return true; }
+    bool abort(std::error_code&) override { return true; }
+    bool commit(std::error_code&) override { return true; }
+};
+
+// A map's faces studied as its rows go on into `rows`: their records
+// (check/face_record.hpp) are checked as they come, and once the map is
+// converted its findings are there to take. Nothing of the faces is kept
+// but what the rules need. A map whose records come in more than one
+// block (a large one, read in chunks on several threads) is checked on a
+// thread of its own, beside the reading, so that the checks do not hold
+// up the threads that hand the blocks on.
+class FaceStudy final : public RowSink {
+public:
+    explicit FaceStudy(RowSink& rows) : rows_(rows) {}
+    ~FaceStudy() override;
 
     ConvertFailure begin(std::error_code& error) override;
+    std::string_view row_lead() const noexcept override { return rows_.row_lead(); }
     bool write(std::string_view rows, std::error_code& error) override;
+    bool write_records(std::string_view records, std::error_code& error) override;
     bool abort(std::error_code& error) override;
     bool commit(std::error_code& error) override;
 
@@ -132,6 +152,7 @@ private:
     // what it has yet to check is checked or dropped.
     void stop_thread(bool keep);
 
+    RowSink& rows_;
     MapChecker checker_;
     std::string carry_;  // the start of a record the last block cut off
     std::vector<Finding> findings_;
