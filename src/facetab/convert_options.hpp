@@ -28,6 +28,9 @@ struct ConvertOptions {
     // The faces give their records alone, and no CSV row: a run that only
     // checks. It asks for records too.
     bool check = false;
+    // The faces' records are summed up for a report (report/map_summary.hpp)
+    // too. It asks for records.
+    bool report = false;
 };
 
 // What a run adds to the option words for one map.

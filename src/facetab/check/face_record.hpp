@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "facetab/csv/row_writer.hpp"
@@ -132,28 +133,43 @@ inline std::size_t read_record(std::string_view bytes, FaceRecord& record) noexc
 }
 
 
-// The faces of one map, as its records, for the checks to walk: each face
-// and unread line in map order with the classname in force.
+// Shows `visit` every whole record at the start of `records` but the
+// classname records, each with its classname set from the classname
+// record before it, which `classname` keeps from call to call (it starts
+// as "worldspawn"); returns the bytes taken, the rest being the start of
+// a record cut off.
+template <typename Visit>
+std::size_t take_records(std::string_view records, std::string& classname,
+                         Visit&& visit)
+{
+    std::size_t taken = 0;
+    FaceRecord record;
+    while (const std::size_t size = read_record(records.substr(taken), record)) {
+#if defined(__GNUC__) || defined(__clang__)
+        // The records were written by another thread: ask for them ahead.
+        __builtin_prefetch(records.data() + taken + 1024);
+#endif
+        taken += size;
+        if (record.kind == RecordKind::classname) {
+            classname.assign(record.classname);
+            continue;
+        }
+        record.classname = classname;
+        visit(static_cast<const FaceRecord&>(record));
+    }
+    return taken;
+}
+
+// The faces of one map, as its records: each record in map order.
 class MapFaces {
 public:
     explicit MapFaces(std::string_view records) noexcept : records_(records) {}
 
-    // Calls `visit(record)` for every face and unread line, its classname
-    // set from the classname record before it ("worldspawn" before any).
-    template <typename Visit> void each(Visit&& visit) const
+    template <typename Visit>
+    void each(Visit&& visit) const
     {
-        std::string_view rest = records_;
-        std::string_view classname = "worldspawn";
-        FaceRecord record;
-        while (const std::size_t size = read_record(rest, record)) {
-            rest.remove_prefix(size);
-            if (record.kind == RecordKind::classname) {
-                classname = record.classname;
-                continue;
-            }
-            record.classname = classname;
-            visit(static_cast<const FaceRecord&>(record));
-        }
+        std::string classname = "worldspawn";
+        take_records(records_, classname, visit);
     }
 
 private:

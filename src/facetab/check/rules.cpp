@@ -351,26 +351,6 @@ void MapChecker::face(const FaceRecord& face)
     unread_lines_.face(face);
 }
 
-std::size_t MapChecker::take(std::string_view records)
-{
-    std::size_t taken = 0;
-    FaceRecord record;
-    while (const std::size_t size = read_record(records.substr(taken), record)) {
-#if defined(__GNUC__) || defined(__clang__)
-        // The records were written by another thread: ask for them ahead.
-        __builtin_prefetch(records.data() + taken + 1024);
-#endif
-        taken += size;
-        if (record.kind == RecordKind::classname) {
-            classname_.assign(record.classname);
-            continue;
-        }
-        record.classname = classname_;
-        face(record);
-    }
-    return taken;
-}
-
 std::vector<Finding> MapChecker::end()
 {
     brush_end();

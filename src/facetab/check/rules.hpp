@@ -172,16 +172,11 @@ private:
 class MapChecker {
 public:
     void face(const FaceRecord& face);
-    // Shows the checker every whole record at the start of `records`, the
-    // faces' classname from the classname records among them (it stays
-    // for the records of the next call); returns the bytes it took.
-    std::size_t take(std::string_view records);
     // The findings of every rule, by line, then by rule name; the checker
     // starts again after it.
     std::vector<Finding> end();
 
 private:
-    std::string classname_ = "worldspawn";  // of the faces to come
     // The brush the faces before were in: entity, place and number.
     std::uint64_t entity_ = 0;
     std::int32_t place_ = -1;

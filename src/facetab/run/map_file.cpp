@@ -155,11 +155,12 @@ ConvertResult convert_map_into(const std::string& in_path, RowSink& rows,
     if (!options.records) {
         return convert_retrying_alone(in_path, rows, options, textures, shape);
     }
-    FaceStudy study(rows);
+    FaceStudy study(rows, options.report);
     ConvertResult result =
         convert_retrying_alone(in_path, study, options, textures, shape);
     if (result) {
         result.findings = study.take_findings();
+        result.summary = study.take_summary();
     }
     return result;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "facetab/check/rules.hpp"
+#include "facetab/report/map_summary.hpp"
 #include "facetab/convert_options.hpp"
 #include "facetab/parse/map_scanner.hpp"
 #include "facetab/run/chunk_pipeline.hpp"
@@ -26,6 +27,8 @@ struct ConvertResult {
     // The findings of a map converted with `records` (FaceStudy), by
     // line, then by rule name.
     std::vector<Finding> findings = {};
+    // What the report tells of the map, with `report`.
+    MapSummary summary = {};
 
     explicit operator bool() const noexcept
     {

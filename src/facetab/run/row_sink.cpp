@@ -86,8 +86,11 @@ ConvertFailure FaceStudy::begin(std::error_code& error)
     }
     stop_thread(false);
     checker_ = MapChecker();
+    summarizer_ = MapSummarizer();
+    classname_ = "worldspawn";
     carry_.clear();
     findings_.clear();
+    summary_ = MapSummary();
     first_.clear();
     has_first_ = false;
     alone_ = false;
@@ -99,12 +102,18 @@ void FaceStudy::check(std::string_view records)
 {
     // Every block of rows is whole records; a record cut off between two
     // would be taken whole all the same.
+    const auto study = [this](const FaceRecord& record) {
+        checker_.face(record);
+        if (summarize_) {
+            summarizer_.record(record);
+        }
+    };
     if (!carry_.empty()) {
         carry_.append(records);
-        carry_.erase(0, checker_.take(carry_));
+        carry_.erase(0, take_records(carry_, classname_, study));
         return;
     }
-    const std::size_t taken = checker_.take(records);
+    const std::size_t taken = take_records(records, classname_, study);
     carry_.assign(records.substr(taken));
 }
 
@@ -228,6 +237,9 @@ bool FaceStudy::commit(std::error_code& error)
         return false;
     }
     findings_ = checker_.end();
+    if (summarize_) {
+        summary_ = summarizer_.end();
+    }
     carry_.clear();
     return true;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "facetab/check/rules.hpp"
+#include "facetab/report/map_summary.hpp"
 #include "facetab/convert_options.hpp"
 #include "facetab/run/pending_csv.hpp"
 
@@ -129,7 +130,8 @@ public:
 // up the threads that hand the blocks on.
 class FaceStudy final : public RowSink {
 public:
-    explicit FaceStudy(RowSink& rows) : rows_(rows) {}
+    // With `summarize`, the faces are summed up for a report too.
+    FaceStudy(RowSink& rows, bool summarize) : rows_(rows), summarize_(summarize) {}
     ~FaceStudy() override;
 
     ConvertFailure begin(std::error_code& error) override;
@@ -141,6 +143,8 @@ public:
 
     // The findings, once committed; none are left after.
     std::vector<Finding> take_findings() noexcept { return std::move(findings_); }
+    // The summary, once committed, when asked for.
+    MapSummary take_summary() noexcept { return std::move(summary_); }
 
 private:
     // Shows the checker the whole records of `records` after those of
@@ -153,7 +157,11 @@ private:
     void stop_thread(bool keep);
 
     RowSink& rows_;
+    bool summarize_;
     MapChecker checker_;
+    MapSummarizer summarizer_;
+    std::string classname_ = "worldspawn";  // of the records to come
+    MapSummary summary_;
     std::string carry_;  // the start of a record the last block cut off
     std::vector<Finding> findings_;
     std::string first_;  // the first block, until a second one comes
