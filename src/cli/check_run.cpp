@@ -117,7 +117,8 @@ private:
 
 }  // namespace
 
-int run_check(const RunInputs& inputs, const RunOptions& options, RunTextures& textures)
+int run_check(const RunInputs& inputs, const RunOptions& options, RunTextures& textures,
+              ReportRun& report_run)
 {
     if (inputs.nothing_matched && inputs.maps.empty()) {
         return check_failed;
@@ -148,6 +149,7 @@ int run_check(const RunInputs& inputs, const RunOptions& options, RunTextures& t
         report.next = [](std::size_t) {};
         report.done = [&](std::size_t job, const ConvertResult& result) {
             const std::string& map = jobs[job].map;
+            report_run.add(map, jobs[job].textures, result);
             if (!result) {
                 print_error(unread_map_error(map, result));
                 all_read = false;

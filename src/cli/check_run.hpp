@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cli/map_run.hpp"
+#include "cli/report_run.hpp"
 #include "cli/run_options.hpp"
 #include "cli/run_textures.hpp"
 #include "facetab/run/map_file.hpp"
@@ -25,7 +26,7 @@ inline constexpr int check_failed = 1;
 // Checks the inputs, in order, as run_maps converts them; returns the
 // exit status.
 int run_check(const RunInputs& inputs, const RunOptions& options,
-              RunTextures& textures);
+              RunTextures& textures, ReportRun& report_run);
 
 // The error's line for a map that could not be read, naming the map, with
 // a newline.

@@ -88,11 +88,12 @@ int run(int argc, char* argv[])
     }
     facetab::RunOptions& options = line.options;
     // Texture folders serve the word all alone: naming one asks for it.
-    // The checks read every face, as all does.
-    if (!options.textures.empty() || options.convert.check) {
+    // The checks and the report read every face, as all does.
+    if (!options.textures.empty() || options.convert.check || options.report) {
         options.convert.all = true;
     }
-    options.convert.records = options.convert.check;
+    options.convert.report = options.report.has_value();
+    options.convert.records = options.convert.check || options.convert.report;
     // A table named by another name of standard output, where that is a
     // device or a pipe (/dev/stdout, a link to /proc/self/fd/1), is
     // standard output, as "-" is: its messages go to the error stream, and

@@ -9,6 +9,7 @@
 #include "cli/directory_search.hpp"
 #include "cli/file_run.hpp"
 #include "cli/output_name.hpp"
+#include "cli/report_run.hpp"
 #include "cli/table_run.hpp"
 #include "facetab/run/map_batch.hpp"
 
@@ -42,7 +43,7 @@ namespace {
 
 // Each map into its CSV beside it. True when every map was converted.
 bool run_csvs(const std::vector<std::string>& maps, const RunOptions& options,
-              RunTextures& textures)
+              RunTextures& textures, ReportRun& report_run)
 {
     const std::vector<TextureSources*> sources = textures.for_maps(maps);
     std::vector<MapJob> jobs;
@@ -59,6 +60,7 @@ bool run_csvs(const std::vector<std::string>& maps, const RunOptions& options,
     report.done = [&](std::size_t job, const ConvertResult& result) {
         all_converted = report_file(jobs[job].map, jobs[job].csv, result) &&
                         all_converted;
+        report_run.add(jobs[job].map, jobs[job].textures, result);
         textures.print_warnings();
     };
     convert_map_files(jobs, options.convert, report);
@@ -69,24 +71,37 @@ bool run_csvs(const std::vector<std::string>& maps, const RunOptions& options,
 
 int run_maps(const RunInputs& inputs, const RunOptions& options, RunTextures& textures)
 {
+    ReportRun report_run(options);
+    if (!report_run.target_usable(inputs.maps)) {
+        return 1;
+    }
     if (options.convert.check) {
-        return run_check(inputs, options, textures);
+        const int status = run_check(inputs, options, textures, report_run);
+        if (report_run.wanted() && !standard_output_closed() &&
+            (!inputs.nothing_matched || !inputs.maps.empty()) && !report_run.write()) {
+            return 1;
+        }
+        return status;
     }
     if (inputs.nothing_matched && inputs.maps.empty()) {
         return 1;  // a pattern that matched nothing, and no map after it
     }
     bool all_converted = !inputs.nothing_matched;
     if (options.output) {
-        const TableRun table = run_table(inputs.maps, options, textures);
+        const TableRun table = run_table(inputs.maps, options, textures, report_run);
         if (!table.table_written) {
             return 1;
         }
         all_converted = table.all_converted && all_converted;
     } else if (!inputs.maps.empty()) {
-        all_converted = run_csvs(inputs.maps, options, textures) && all_converted;
+        all_converted =
+            run_csvs(inputs.maps, options, textures, report_run) && all_converted;
         if (standard_output_closed()) {
             return 1;
         }
+    }
+    if (report_run.wanted() && !report_run.write()) {
+        all_converted = false;
     }
     if (inputs.several) {
         std::fputs("All files processed.\n", message_stream());

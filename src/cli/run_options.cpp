@@ -31,6 +31,8 @@ bool is_option_word(std::string_view word) noexcept
 namespace {
 
 constexpr std::string_view output_prefix = "--output=";
+constexpr std::string_view report_option = "--report";
+constexpr std::string_view report_prefix = "--report=";
 constexpr std::string_view textures_option = "--textures";
 constexpr std::string_view textures_prefix = "--textures=";
 
@@ -106,6 +108,7 @@ CommandLine read_command_line(int argc, const char* const* argv)
     bool has_input = false;
     bool options_ended = false;  // after "--", no word is an option
     int tables = 0;
+    int reports = 0;
     // The arguments the rule of three counts: all but the "--" that ends
     // the options.
     int counted = argc - 1;
@@ -129,7 +132,8 @@ CommandLine read_command_line(int argc, const char* const* argv)
         if (!options_ended) {
             // The output options and --textures, anywhere: the next
             // argument is their name, whatever it is.
-            const bool takes_next = is_output_option(word) || word == textures_option;
+            const bool takes_next = is_output_option(word) ||
+                                    word == textures_option || word == report_option;
             if (takes_next && i + 1 == argc) {
                 found(i, missing_name_cause(word));
                 continue;
@@ -143,6 +147,18 @@ CommandLine read_command_line(int argc, const char* const* argv)
                     found(i, missing_name_cause(word));
                 } else if (++tables == 2) {
                     found(i, "Error: --output is given twice");
+                }
+                continue;
+            }
+            if (word == report_option ||
+                word.substr(0, report_prefix.size()) == report_prefix) {
+                options.report = word == report_option
+                                     ? std::string_view(argv[++i])
+                                     : word.substr(report_prefix.size());
+                if (word != report_option && options.report->empty()) {
+                    found(i, missing_name_cause(word));
+                } else if (++reports == 2) {
+                    found(i, "Error: --report is given twice");
                 }
                 continue;
             }

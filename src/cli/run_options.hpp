@@ -16,6 +16,9 @@ struct RunOptions {
     // -o FILE or --output=FILE (the last one given); "-" for standard
     // output. Without it, each map's CSV is written beside it.
     std::optional<std::string_view> output;
+    // The report page of --report FILE or --report=FILE: every map's
+    // entities, textures with their pictures, and findings.
+    std::optional<std::string_view> report;
     // The game directories of --textures DIR or --textures=DIR, in the
     // order given: where the faces' textures are looked up with `all`, the
     // first one holding a texture winning.

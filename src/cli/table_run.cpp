@@ -31,7 +31,7 @@ void print_table_error(const char* what, const std::error_code& error)
 }  // namespace
 
 TableRun run_table(const std::vector<std::string>& maps, const RunOptions& options,
-                   RunTextures& textures)
+                   RunTextures& textures, ReportRun& report_run)
 {
     TableRun run;
     if (*options.output != standard_output_name &&
@@ -59,7 +59,8 @@ TableRun run_table(const std::vector<std::string>& maps, const RunOptions& optio
     // added to the table (a map converted straight into a table file has
     // them there already), and then it is reported. A failed write is the
     // table's: the run ends.
-    const auto take = [&](const std::string& map, const ConvertResult& result) {
+    const auto take = [&](const std::string& map, TextureSources* map_textures,
+                          const ConvertResult& result) {
         if (result.failure == ConvertFailure::writing_output) {
             error = result.error;
             run.table_written = false;
@@ -73,6 +74,7 @@ TableRun run_table(const std::vector<std::string>& maps, const RunOptions& optio
         }
         run.all_converted = report_file(map, shown, result) && run.all_converted;
         textures.print_warnings();
+        report_run.add(map, map_textures, result);
     };
     const auto keep_going = [&] {
         return run.table_written && !standard_output_closed();
@@ -117,11 +119,12 @@ TableRun run_table(const std::vector<std::string>& maps, const RunOptions& optio
             // on this thread, as on one processor, which holds none.
             if (!streamed[job] && table.takes_back() &&
                 result.error == std::errc::not_enough_memory) {
-                take(jobs[job].map, table.convert_into(jobs[job].map, options.convert,
-                                                       sources[job], StreamShape{}));
+                take(jobs[job].map, sources[job],
+                     table.convert_into(jobs[job].map, options.convert, sources[job],
+                                        StreamShape{}));
                 return;
             }
-            take(jobs[job].map, result);
+            take(jobs[job].map, sources[job], result);
         };
         convert_map_files(jobs, options.convert, report);
     } catch (const std::bad_alloc&) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/run_options.hpp"
+#include "cli/report_run.hpp"
 #include "cli/run_textures.hpp"
 
 namespace facetab {
@@ -24,6 +25,6 @@ struct TableRun {
 // and ends the run; a standard output found closed ends it quietly. Each
 // map takes its texture sources from `textures`.
 TableRun run_table(const std::vector<std::string>& maps, const RunOptions& options,
-                   RunTextures& textures);
+                   RunTextures& textures, ReportRun& report_run);
 
 }  // namespace facetab

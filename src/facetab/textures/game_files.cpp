@@ -190,6 +190,15 @@ GameFiles::GameFiles(std::string dir, std::vector<GameFileProblem>& problems)
     }
 }
 
+std::vector<std::string> GameFiles::pak_paths() const
+{
+    std::vector<std::string> paths;
+    for (const Pak& pak : paks_) {
+        paths.push_back(pak.path);
+    }
+    return paths;
+}
+
 std::optional<GameFile> GameFiles::find(std::string_view name) const
 {
     if (!name_stays_inside(name)) {

@@ -80,6 +80,9 @@ public:
 
     const std::string& directory() const noexcept { return dir_; }
 
+    // The paks read, in the order they are searched (pak9.pak first).
+    std::vector<std::string> pak_paths() const;
+
     // The file `name`, '/' between folders, relative to the game directory
     // (such as "textures/e1u1/clip.wal"): the first pak that holds it,
     // else the loose file; nothing when neither does, or when the name

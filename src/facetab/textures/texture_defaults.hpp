@@ -103,6 +103,9 @@ public:
     // No game directory: every texture is missing.
     bool empty() const noexcept { return dirs_.empty(); }
 
+    // The game directories, in order, as opened.
+    const std::vector<GameFiles>& directories() const noexcept { return dirs_; }
+
     // The defaults of the texture `name`, as the map writes it. Safe to
     // call from any number of threads; the first call for a name reads its
     // files, and every later one, from any thread, gives the same answer.

@@ -1,0 +1,41 @@
+// The report page a run writes with --report FILE (report/report_page.hpp):
+// each map is added as the run reports it, and the page is written once
+// the run is over, as a CSV is: complete under its name, or not at all,
+// and never over one of the maps.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/run_options.hpp"
+#include "facetab/report/run_report.hpp"
+#include "facetab/run/map_file.hpp"
+
+namespace facetab {
+
+class ReportRun {
+public:
+    explicit ReportRun(const RunOptions& options);
+
+    // Whether the run writes a report.
+    bool wanted() const noexcept { return target_ != nullptr; }
+
+    // Refuses a report that is one of the maps, on the error stream;
+    // false then, and the run must convert nothing.
+    bool target_usable(const std::vector<std::string>& maps) const;
+
+    // How the map `map` went, its textures taken from `sources`.
+    void add(const std::string& map, TextureSources* sources,
+             const ConvertResult& result);
+
+    // Writes the page, with the warnings on its pictures on the error
+    // stream and "Report saved to: FILE" where the messages go; false,
+    // reported, when it cannot be written.
+    bool write();
+
+private:
+    const std::string_view* target_ = nullptr;
+    RunReport report_;
+};
+
+}  // namespace facetab
