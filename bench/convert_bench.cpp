@@ -60,6 +60,8 @@
 #include "facetab/run/map_batch.hpp"
 #include "facetab/run/pending_csv.hpp"
 #include "facetab/run/row_sink.hpp"
+#include "facetab/report/report_page.hpp"
+#include "facetab/report/run_report.hpp"
 #include "facetab/parse/whole_line_reader.hpp"
 #include "game_dir_bytes.hpp"
 #include "map_generator.hpp"
@@ -225,7 +227,7 @@ void BM_PatternRun(benchmark::State& state, const BenchMap& mod, unsigned thread
 // (`check`), each map's faces looked up in `textures`: the rows of each map
 // are added to the table in turn, the findings counted.
 void BM_ModTable(benchmark::State& state, const BenchMap& mod,
-                 facetab::TextureSources* textures, bool check)
+                 facetab::TextureSources* textures, bool check, bool with_report)
 {
     std::vector<facetab::MapJob> jobs = mod.jobs;
     for (facetab::MapJob& job : jobs) {
@@ -234,10 +236,14 @@ void BM_ModTable(benchmark::State& state, const BenchMap& mod,
     }
     facetab::ConvertOptions options;
     options.all = true;
-    options.check = options.records = check;
+    options.check = check;
+    options.report = with_report;
+    options.records = check || with_report;
     std::size_t failed = 0;
     std::size_t findings = 0;
+    std::size_t page_bytes = 0;
     for (auto _ : state) {
+        facetab::RunReport run_report;
         facetab::PendingCsv table(csv_path);
         std::error_code error;
         if (!table.open(error)) {
@@ -246,11 +252,15 @@ void BM_ModTable(benchmark::State& state, const BenchMap& mod,
         }
         facetab::BatchReport report;
         report.next = [](std::size_t) {};
-        report.done = [&](std::size_t, const facetab::ConvertResult& result) {
+        report.done = [&](std::size_t job, const facetab::ConvertResult& result) {
             failed += result ? 0U : 1U;
             findings += result.findings.size();
             if (!check && !table.write_and_store(result.rows, error)) {
                 ++failed;
+            }
+            if (options.report) {
+                run_report.add_map(jobs[job].map, textures, result.summary,
+                                   result.findings);
             }
         };
         facetab::convert_map_files(jobs, options, report);
@@ -258,7 +268,20 @@ void BM_ModTable(benchmark::State& state, const BenchMap& mod,
             state.SkipWithError("a map was not converted");
             return;
         }
+        if (options.report) {
+            std::vector<std::string> warnings;
+            const std::string page =
+                facetab::report_page(run_report.finish("facetab", warnings));
+            page_bytes = page.size();
+            facetab::PendingCsv file(csv_path + ".html");
+            if (!file.open(error) || !file.write_and_store(page, error) ||
+                !file.commit(error)) {
+                state.SkipWithError("the report was not written");
+                return;
+            }
+        }
     }
+    state.counters["page_MB"] = static_cast<double>(page_bytes) / 1e6;
     state.counters["map_MB"] =
         benchmark::Counter(static_cast<double>(mod.bytes) / 1e6,
                            benchmark::Counter::kIsIterationInvariantRate);
@@ -530,6 +553,16 @@ public:
                 (std::string(prefix) + "check / " + prefix + "all_table").c_str(),
                 median(check->second) / median(table->second),
                 std::min(check->second.size(), table->second.size()), "<=", 1.5);
+            const auto report = runs_.find(std::string(prefix) + "all_table_report");
+            if (report != runs_.end()) {
+                std::printf("%-48s %8.2f %6zu %3s %-5g\n",
+                            (std::string(prefix) + "all_table_report / " + prefix +
+                             "all_table")
+                                .c_str(),
+                            median(report->second) / median(table->second),
+                            std::min(report->second.size(), table->second.size()),
+                            "<=", 2.0);
+            }
         }
     }
 
@@ -713,10 +746,15 @@ int main(int argc, char** argv)
                 for (const bool check : {false, true}) {
                     benchmark::RegisterBenchmark(
                         (map.prefix + (check ? "check" : "all_table")).c_str(),
-                        BM_ModTable, map, textures.get(), check)
+                        BM_ModTable, map, textures.get(), check, false)
                         ->UseRealTime()
                         ->Unit(benchmark::kMillisecond);
                 }
+                benchmark::RegisterBenchmark((map.prefix + "all_table_report").c_str(),
+                                             BM_ModTable, map, textures.get(), false,
+                                             true)
+                    ->UseRealTime()
+                    ->Unit(benchmark::kMillisecond);
             }
             benchmark::RegisterBenchmark((map.prefix + "no_threads").c_str(),
                                          BM_PatternRun, map, 0U)

@@ -117,8 +117,8 @@ private:
 
 }  // namespace
 
-int run_check(const RunInputs& inputs, const RunOptions& options, RunTextures& textures,
-              ReportRun& report_run)
+int run_check(const RunInputs& inputs, const RunOptions& options,
+              RunTextures& textures, ReportRun& report_run)
 {
     if (inputs.nothing_matched && inputs.maps.empty()) {
         return check_failed;

@@ -94,8 +94,8 @@ int run_maps(const RunInputs& inputs, const RunOptions& options, RunTextures& te
         }
         all_converted = table.all_converted && all_converted;
     } else if (!inputs.maps.empty()) {
-        all_converted =
-            run_csvs(inputs.maps, options, textures, report_run) && all_converted;
+        all_converted = run_csvs(inputs.maps, options, textures, report_run) &&
+                        all_converted;
         if (standard_output_closed()) {
             return 1;
         }

@@ -6,8 +6,8 @@ namespace facetab {
 
 std::uint64_t MapSummary::missing_textures() const noexcept
 {
-    return static_cast<std::uint64_t>(
-        std::count_if(textures.begin(), textures.end(), [](const TextureCount& texture) {
+    return static_cast<std::uint64_t>(std::count_if(
+        textures.begin(), textures.end(), [](const TextureCount& texture) {
             return texture.searched && !texture.found;
         }));
 }

@@ -37,7 +37,7 @@ constexpr std::string_view page_style =
     "body{font:14px/1.4 system-ui,sans-serif;margin:1.5em;color:#222;background:#fafafa}"
     "h1{font-size:1.6em}h2{margin-top:1.6em;border-bottom:1px solid #ccc}"
     "table{border-collapse:collapse}th,td{border:1px solid #ccc;padding:2px 6px}"
-    "td.n{text-align:right}th{background:#eee}"
+    "td+td{text-align:right}td[colspan]{text-align:left}th{background:#eee}"
     ".cards{display:flex;flex-wrap:wrap;gap:10px}"
     ".card{width:200px;border:1px solid #bbb;background:#fff;padding:6px;"
     "overflow-wrap:anywhere}"
@@ -54,9 +54,11 @@ void append_number(std::string& out, std::uint64_t number)
     out += std::to_string(number);
 }
 
+// A number's cell; the style puts every cell but a row's first to the
+// right.
 void cell(std::string& out, std::uint64_t number)
 {
-    out += "<td class=\"n\">";
+    out += "<td>";
     append_number(out, number);
     out += "</td>";
 }
@@ -68,12 +70,21 @@ void text_cell(std::string& out, std::string_view text)
     out += "</td>";
 }
 
-// An attribute, with a space before it.
+// An attribute, with a space before it: its value as it is where HTML
+// takes it unquoted (a page of many findings is smaller so), else quoted
+// and escaped.
 void attribute(std::string& out, std::string_view name, std::string_view value)
 {
     out += ' ';
     out += name;
-    out += "=\"";
+    out += '=';
+    const bool plain = !value.empty() && value.find_first_of(" \t\n\f\r\"'=<>`&") ==
+                                             std::string_view::npos;
+    if (plain) {
+        out += value;
+        return;
+    }
+    out += '"';
     append_html(out, value);
     out += '"';
 }
@@ -89,7 +100,7 @@ void run_section(std::string& out, const ReportInput& input)
         entities += map.summary.entities;
         brushes += map.summary.world_brushes + map.summary.other_brushes;
         faces += map.summary.faces;
-        findings += map.findings.size();
+        findings += map.finding_count();
         unread += map.read ? 0U : 1U;
     }
     std::uint64_t missing = 0;
@@ -108,8 +119,9 @@ void run_section(std::string& out, const ReportInput& input)
     }
     out += ".</p><h3>Texture sources</h3>";
     if (input.sources.empty()) {
-        out += "<p>None: no map lies in a maps folder and no --textures was "
-               "given.</p>";
+        out +=
+            "<p>None: no map lies in a maps folder and no --textures was "
+            "given.</p>";
     } else {
         out += "<ol>";
         for (const ReportSource& source : input.sources) {
@@ -141,9 +153,10 @@ void run_section(std::string& out, const ReportInput& input)
         }
         out += "</ol>";
     }
-    out += "<h3>Totals</h3><table><tr><th>maps</th><th>entities</th><th>brushes</th>"
-           "<th>faces</th><th>textures</th><th>textures not found</th>"
-           "<th>findings</th></tr><tr>";
+    out +=
+        "<h3>Totals</h3><table><tr><th>maps</th><th>entities</th><th>brushes</th>"
+        "<th>faces</th><th>textures</th><th>textures not found</th>"
+        "<th>findings</th></tr><tr>";
     cell(out, input.maps.size());
     cell(out, entities);
     cell(out, brushes);
@@ -156,11 +169,12 @@ void run_section(std::string& out, const ReportInput& input)
 
 void maps_section(std::string& out, const ReportInput& input)
 {
-    out += "<section id=\"maps\"><h2>Maps</h2><table><thead><tr><th>map</th>"
-           "<th>entities</th><th>with brushes</th><th>point entities</th>"
-           "<th>brushes in worldspawn</th><th>brushes in other entities</th>"
-           "<th>faces</th><th>textures used</th><th>textures not found</th>"
-           "<th>findings</th></tr></thead><tbody>";
+    out +=
+        "<section id=\"maps\"><h2>Maps</h2><table><thead><tr><th>map</th>"
+        "<th>entities</th><th>with brushes</th><th>point entities</th>"
+        "<th>brushes in worldspawn</th><th>brushes in other entities</th>"
+        "<th>faces</th><th>textures used</th><th>textures not found</th>"
+        "<th>findings</th></tr></thead><tbody>";
     for (const ReportMap& map : input.maps) {
         const MapSummary& summary = map.summary;
         out += "<tr";
@@ -185,7 +199,7 @@ void maps_section(std::string& out, const ReportInput& input)
         cell(out, summary.faces);
         cell(out, summary.textures.size());
         cell(out, summary.missing_textures());
-        cell(out, map.findings.size());
+        cell(out, map.finding_count());
         out += "</tr>";
     }
     out += "</tbody></table></section>";
@@ -193,9 +207,10 @@ void maps_section(std::string& out, const ReportInput& input)
 
 void classes_section(std::string& out, const ReportInput& input)
 {
-    out += "<section id=\"classes\"><h2>Entity classes</h2><table><thead><tr>"
-           "<th>class</th><th>entities</th><th>with brushes</th><th>maps</th></tr>"
-           "</thead><tbody>";
+    out +=
+        "<section id=\"classes\"><h2>Entity classes</h2><table><thead><tr>"
+        "<th>class</th><th>entities</th><th>with brushes</th><th>maps</th></tr>"
+        "</thead><tbody>";
     for (const ReportClass& entry : input.classes) {
         out += "<tr";
         attribute(out, "data-class", entry.classname);
@@ -225,7 +240,9 @@ void card(std::string& out, const ReportTexture& texture)
         out += '>';
     } else {
         out += "<div class=\"none\">";
-        out += texture.found ? "no preview" : texture.searched ? "not found" : "no source";
+        out += texture.found      ? "no preview"
+               : texture.searched ? "not found"
+                                  : "no source";
         out += "</div>";
     }
     out += "<h3>";
@@ -294,42 +311,37 @@ void findings_section(std::string& out, const ReportInput& input)
         out += "<h3>";
         append_html(out, map.name);
         out += "</h3><ul class=\"findings\">";
-        std::array<std::size_t, rule_count> shown = {};
-        std::array<std::size_t, rule_count> left = {};
         std::string place;
         for (const Finding& finding : map.findings) {
-            const auto rule = static_cast<std::size_t>(finding.rule);
-            if (shown[rule] == page_findings_per_rule) {
-                ++left[rule];
-                continue;
-            }
-            ++shown[rule];
             place = std::to_string(finding.line);
             out += "<li";
             attribute(out, "data-rule", rule_name(finding.rule));
             attribute(out, "data-map", map.name);
             attribute(out, "data-line", place);
-            out += "><code>";
+            // "MAP:LINE RULE: MESSAGE"; the end tag is left out, as HTML
+            // allows, for a page of many findings.
+            out += '>';
             append_html(out, map.name);
             out += ':';
             out += place;
-            out += "</code> <b>";
+            out += ' ';
             out += rule_name(finding.rule);
-            out += "</b> ";
+            out += ": ";
             append_html(out, finding.message);
-            out += "</li>";
         }
         for (const Rule rule : summary_order) {
-            const std::size_t more = left[static_cast<std::size_t>(rule)];
-            if (more == 0) {
+            const std::uint64_t count =
+                map.findings_by_rule[static_cast<std::size_t>(rule)];
+            if (count <= findings_shown_per_rule) {
                 continue;
             }
+            const std::uint64_t more = count - findings_shown_per_rule;
             out += "<li>and ";
             append_number(out, more);
             out += " more ";
             out += rule_name(rule);
             out += more == 1 ? " finding" : " findings";
-            out += " in this map; facetab check lists them all</li>";
+            out += " in this map; facetab check lists them all";
         }
         out += "</ul>";
     }
@@ -344,11 +356,12 @@ void findings_section(std::string& out, const ReportInput& input)
 std::string report_page(const ReportInput& input)
 {
     std::string out;
-    out += "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
-           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src "
-           "'none'; img-src data:; style-src 'unsafe-inline'\">"
-           "<meta name=\"viewport\" content=\"width=device-width\">"
-           "<title>facetab report</title><style>";
+    out +=
+        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
+        "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src "
+        "'none'; img-src data:; style-src 'unsafe-inline'\">"
+        "<meta name=\"viewport\" content=\"width=device-width\">"
+        "<title>facetab report</title><style>";
     out += page_style;
     out += "</style></head><body><h1>facetab report</h1>";
     run_section(out, input);

@@ -16,9 +16,6 @@
 
 namespace facetab {
 
-// Findings of one rule a map shows at most; the page says how many more.
-inline constexpr std::size_t page_findings_per_rule = 200;
-
 std::string report_page(const ReportInput& input);
 
 // `text` with &, <, >, " and ' as character references, for the text and

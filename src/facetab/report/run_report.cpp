@@ -23,8 +23,8 @@ std::string with_slashes(std::string name)
 
 }  // namespace
 
-void RunReport::add_map(std::string name, TextureSources* sources, MapSummary summary,
-                        std::vector<Finding> findings)
+void RunReport::add_map(std::string name, TextureSources* sources,
+                        MapSummary summary, std::vector<Finding> findings)
 {
     if (sources != nullptr &&
         std::find(sources_.begin(), sources_.end(), sources) == sources_.end()) {
@@ -54,8 +54,23 @@ void RunReport::add_map(std::string name, TextureSources* sources, MapSummary su
     ReportMap map;
     map.name = std::move(name);
     map.summary = std::move(summary);
-    map.findings = std::move(findings);
+    for (Finding& finding : findings) {
+        std::uint64_t& count =
+            map.findings_by_rule[static_cast<std::size_t>(finding.rule)];
+        if (count++ < findings_shown_per_rule) {
+            map.findings.push_back(std::move(finding));
+        }
+    }
     maps_.push_back(std::move(map));
+}
+
+std::uint64_t ReportMap::finding_count() const noexcept
+{
+    std::uint64_t total = 0;
+    for (const std::uint64_t count : findings_by_rule) {
+        total += count;
+    }
+    return total;
 }
 
 void RunReport::add_unread_map(std::string name, std::string error)
@@ -92,9 +107,9 @@ ReportInput RunReport::finish(std::string version, std::vector<std::string>& war
             source.palette = location_of(palette.source);
             if (!palette.read.ok) {
                 source.palette_problem = palette.read.reason;
-                warn(source.palette, "Warning: " + source.palette +
-                                         ": not used as the palette: " +
-                                         palette.read.reason);
+                warn(source.palette,
+                     "Warning: " + source.palette +
+                         ": not used as the palette: " + palette.read.reason);
             }
         }
         palettes.push_back(std::move(palette));
@@ -107,7 +122,8 @@ ReportInput RunReport::finish(std::string version, std::vector<std::string>& war
             continue;
         }
         const std::size_t which = static_cast<std::size_t>(
-            std::find(sources_.begin(), sources_.end(), use.sources) - sources_.begin());
+            std::find(sources_.begin(), sources_.end(), use.sources) -
+            sources_.begin());
         const GamePalette& palette = palettes[which];
         const Palette* const colours =
             palette.found && palette.read.ok ? &palette.read.palette : nullptr;
@@ -132,16 +148,16 @@ ReportInput RunReport::finish(std::string version, std::vector<std::string>& war
             } else {
                 texture.picture_note = "no preview";
                 if (picture.source.format != PictureFormat::pcx) {
-                    warn(texture.location, "Warning: " + texture.location +
-                                               ": no preview: " +
-                                               picture.picture.reason);
+                    warn(texture.location,
+                         "Warning: " + texture.location +
+                             ": no preview: " + picture.picture.reason);
                 }
             }
         } else if (texture.found) {
             // Found by its metadata alone.
             for (const GameFiles& dir : dirs) {
-                if (const auto sidecar =
-                        dir.find("textures/" + with_slashes(texture.name) + ".wal_json")) {
+                if (const auto sidecar = dir.find(
+                        "textures/" + with_slashes(texture.name) + ".wal_json")) {
                     texture.location = location_of(*sidecar);
                     break;
                 }

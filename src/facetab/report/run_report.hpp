@@ -6,6 +6,7 @@
 // defaults, and its picture.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -36,8 +37,16 @@ struct ReportMap {
     bool read = true;   // false: the map could not be read
     std::string error;  // why, when not read
     MapSummary summary;
+    // The findings the page shows: of each rule, the first
+    // findings_shown_per_rule; and how many of each rule there are.
     std::vector<Finding> findings;
+    std::array<std::uint64_t, rule_count> findings_by_rule = {};
+    std::uint64_t finding_count() const noexcept;
 };
+
+// Findings of one rule a map's part of the page shows at most; the page
+// says how many more there are.
+inline constexpr std::size_t findings_shown_per_rule = 200;
 
 struct ReportClass {
     std::string classname;
@@ -70,8 +79,8 @@ struct ReportInput {
     std::string version;
     std::vector<ReportSource> sources;
     std::vector<ReportMap> maps;
-    std::vector<ReportClass> classes;    // by name
-    std::vector<ReportTexture> textures; // not found first, then by faces, then by name
+    std::vector<ReportClass> classes;  // by name
+    std::vector<ReportTexture> textures;  // not found first, then by faces, then by name
 };
 
 class RunReport {
