@@ -1,4 +1,4 @@
-# bash completion for facetab: --output or -o with a file name and
+# bash completion for facetab: --output or -o and --report with a file name and
 # --textures (any number of times) with a directory, before or after the
 # map; the map file (or directory) first, then further maps and the option
 # words not given yet; after --, no word is taken for an option, and the
@@ -11,7 +11,7 @@ _facetab()
     # expects (a file or a directory), whether the '=' of --output=FILE or
     # --textures=DIR may follow (bash splits such a word at the '='),
     # whether -- was given, whether the map was, and the words after it.
-    local i word expect= equals= ended= map= table= given=()
+    local i word expect= equals= ended= map= table= report= given=()
     for ((i = 1; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
         if [[ -n $expect ]]; then
@@ -28,7 +28,9 @@ _facetab()
             -o) expect=file table=1; continue ;;
             --output) expect=file equals=1 table=1; continue ;;
             --textures) expect=dir equals=1; continue ;;
+            --report) expect=file equals=1 report=1; continue ;;
             --output=*) table=1; continue ;;
+            --report=*) report=1; continue ;;
             --textures=*) continue ;;
             esac
         fi
@@ -52,6 +54,7 @@ _facetab()
     local options=()
     if [[ -z $ended ]]; then
         [[ -z $table ]] && options+=(--output -o)
+        [[ -z $report ]] && options+=(--report)
         options+=(--textures)  # may be given again: a mod, then its base game
     fi
     if [[ -z $map ]]; then

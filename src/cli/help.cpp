@@ -29,13 +29,14 @@ std::string help_text()
         ": converts Quake II family brush map files (.map) into CSV tables,\n"
         "one row per brush face: entity class, brush number, texture and flags.\n"
         "\n"
-        "Usage: facetab [--output FILE] [--textures DIR]... [--] <filename or pattern>\n"
-        "               [more maps] [full] [hex] [all] [line] [entity] [check]\n"
+        "Usage: facetab [--output FILE] [--textures DIR]... [--report PAGE] [--]\n"
+        "               <filename or pattern> [more maps] [full] [hex] [all] [line]\n"
+        "               [entity] [check]\n"
         "       facetab --help | -h | --version\n"
         "\n"
-        "  --output, -o and --textures may come before or after the file name; the\n"
-        "  first other word is the file name. After --, the next word is the file\n"
-        "  name, even one starting with '-'.\n"
+        "  --output, -o, --textures and --report may come before or after the file\n"
+        "  name; the first other word is the file name. After --, the next word is\n"
+        "  the file name, even one starting with '-'.\n"
         "\n"
         "Option words (exact, lower-case, after the file name, in any order):\n"
         "  full  also write the texture shift, rotation, stretch and face value\n"
@@ -110,6 +111,19 @@ std::string help_text()
         "    facetab \"maps\\*.map\" check\n"
 #else
         "    facetab 'maps/*.map' check\n"
+#endif
+        "\n"
+        "Report (--report PAGE or --report=PAGE, once, with any run; implies all):\n"
+        "  one self-contained HTML page of the run: its texture sources, each map's\n"
+        "  entities, brushes, faces and textures, the entity classes, a card for\n"
+        "  every texture used with its picture (a .wal through pics/colormap.pcx, or\n"
+        "  its .png, .tga or .jpg), where it was found and its defaults, and the\n"
+        "  findings of check (200 per map and rule at most). It loads nothing and\n"
+        "  opens offline; scripts read its data- attributes.\n"
+#ifdef _WIN32
+        "    facetab \"maps\\*.map\" check --report mod.html\n"
+#else
+        "    facetab 'maps/*.map' check --report mod.html\n"
 #endif
         "\n"
         "Layouts (the header line of each CSV):\n";
