@@ -21,12 +21,13 @@ fi
 # The concurrency tests: the work pool, the chunk pipeline, a map file
 # converted again alone, the map batch, the cleanup table, the texture
 # table the threads share, and end to end
-# the pattern runs, table runs, faults and signals, each run of the tool
+# the pattern runs, table runs, faults and signals, the checks and the
+# report (a large map is checked on a thread of its own), each run of the tool
 # on as many threads as the machine gives it (and on 1, 4 and 16 where a
 # test sets the processors).
 concurrency_tests='^(WorkPool|MapStream|MapFile|MapBatch|CleanupTable|TextureDefaults|TextureRows'
 concurrency_tests+='|PatternRunEndToEnd|SeveralMaps|Table|Faults|Signals/InterruptedPatternRun'
-concurrency_tests+='|OwnGameDirectory)\.'
+concurrency_tests+='|OwnGameDirectory|FaceStudy|CheckWord|Report)\.'
 
 cmake --preset tsan "${CMAKE_CHECKED[@]}"
 cmake --build --preset tsan -j "$JOBS"

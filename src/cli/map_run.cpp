@@ -72,7 +72,7 @@ bool run_csvs(const std::vector<std::string>& maps, const RunOptions& options,
 int run_maps(const RunInputs& inputs, const RunOptions& options, RunTextures& textures)
 {
     ReportRun report_run(options);
-    if (!report_run.target_usable(inputs.maps)) {
+    if (!report_run.open(inputs.maps)) {
         return 1;
     }
     if (options.convert.check) {

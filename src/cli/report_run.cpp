@@ -18,15 +18,27 @@ ReportRun::ReportRun(const RunOptions& options)
     }
 }
 
-bool ReportRun::target_usable(const std::vector<std::string>& maps) const
+bool ReportRun::open(const std::vector<std::string>& maps)
 {
-    if (target_ == nullptr || !table_is_a_map(std::string(*target_), maps)) {
+    if (target_ == nullptr) {
         return true;
     }
-    flush_standard_output();
-    print_text(stderr, "Error: the report " + std::string(*target_) +
-                           " is one of the maps\n");
-    return false;
+    const std::string target(*target_);
+    if (table_is_a_map(target, maps)) {
+        flush_standard_output();
+        print_text(stderr, "Error: the report " + target + " is one of the maps\n");
+        return false;
+    }
+    file_.emplace(target);
+    std::error_code error;
+    if (!file_->open(error)) {
+        flush_standard_output();
+        print_text(stderr, "Error opening report file " + target + ": " +
+                               error.message() + "\n");
+        file_.reset();
+        return false;
+    }
+    return true;
 }
 
 void ReportRun::add(const std::string& map, TextureSources* sources,
@@ -51,21 +63,14 @@ bool ReportRun::write()
         print_text(stderr, warning + "\n");
     }
     const std::string page = report_page(input);
-    PendingCsv file{std::string(*target_)};
     std::error_code error;
-    const char* failed = nullptr;
-    if (!file.open(error)) {
-        failed = "Error opening report file";
-    } else if (!file.write_and_store(page, error) || !file.commit(error)) {
-        failed = "Error writing report file";
-    }
-    if (failed != nullptr) {
+    if (!file_ || !file_->write_and_store(page, error) || !file_->commit(error)) {
         flush_standard_output();
-        print_text(stderr, std::string(failed) + " " + std::string(*target_) + ": " +
-                               error.message() + "\n");
+        print_text(stderr, "Error writing report file " + std::string(*target_) +
+                               ": " + error.message() + "\n");
         return false;
     }
-    print_text(message_stream(), "Report saved to: " + file.target() + "\n");
+    print_text(message_stream(), "Report saved to: " + file_->target() + "\n");
     send_message_line();
     return true;
 }

@@ -4,12 +4,14 @@
 // and never over one of the maps.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/run_options.hpp"
 #include "facetab/report/run_report.hpp"
 #include "facetab/run/map_file.hpp"
+#include "facetab/run/pending_csv.hpp"
 
 namespace facetab {
 
@@ -20,9 +22,11 @@ public:
     // Whether the run writes a report.
     bool wanted() const noexcept { return target_ != nullptr; }
 
-    // Refuses a report that is one of the maps, on the error stream;
-    // false then, and the run must convert nothing.
-    bool target_usable(const std::vector<std::string>& maps) const;
+    // Refuses a report that is one of the maps, and opens the page where
+    // it is to be written, so that a name that cannot be written is
+    // told before anything is converted; false then, reported on the
+    // error stream, and the run must convert nothing.
+    bool open(const std::vector<std::string>& maps);
 
     // How the map `map` went, its textures taken from `sources`.
     void add(const std::string& map, TextureSources* sources,
@@ -36,6 +40,7 @@ public:
 private:
     const std::string_view* target_ = nullptr;
     RunReport report_;
+    std::optional<PendingCsv> file_;
 };
 
 }  // namespace facetab

@@ -315,8 +315,8 @@ TEST(Report, TargetsThatCannotBeTheReport)
                                   c.reason + "\n"))
             << result.err;
         EXPECT_EQ(std::string::npos, result.out.find("Report saved"));
-        EXPECT_TRUE(fs::exists(dir / "t.csv"));
-        fs::remove(dir / "t.csv");
+        // Told before anything is converted: no table either.
+        EXPECT_EQ(std::string::npos, result.out.find("Processing:"));
         EXPECT_EQ(before, list_dir(dir.path()));
         EXPECT_EQ("maps\npak0.pak\ntextures\n", list_dir(dir / "mod"));
     }

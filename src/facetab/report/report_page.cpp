@@ -41,7 +41,8 @@ constexpr std::string_view page_style =
     ".cards{display:flex;flex-wrap:wrap;gap:10px}"
     ".card{width:200px;border:1px solid #bbb;background:#fff;padding:6px;"
     "overflow-wrap:anywhere}"
-    ".card img{display:block;margin:0 auto;image-rendering:pixelated}"
+    ".card img{display:block;margin:0 auto;width:128px;height:128px;object-fit:contain;"
+    "image-rendering:pixelated;background:#ddd}"
     ".card .none{height:64px;display:flex;align-items:center;justify-content:center;"
     "background:#eee;color:#666}"
     ".card.missing{border-color:#c00}.card.missing .none{background:#fdd;color:#900}"
@@ -70,23 +71,30 @@ void text_cell(std::string& out, std::string_view text)
     out += "</td>";
 }
 
-// An attribute, with a space before it: its value as it is where HTML
-// takes it unquoted (a page of many findings is smaller so), else quoted
-// and escaped.
+// An attribute, with a space before it, its value quoted and escaped.
 void attribute(std::string& out, std::string_view name, std::string_view value)
 {
     out += ' ';
     out += name;
-    out += '=';
-    const bool plain = !value.empty() && value.find_first_of(" \t\n\f\r\"'=<>`&") ==
-                                             std::string_view::npos;
-    if (plain) {
-        out += value;
-        return;
-    }
-    out += '"';
+    out += "=\"";
     append_html(out, value);
     out += '"';
+}
+
+// The same, its value unquoted where HTML takes it so: for the findings,
+// of which a page may hold many thousands, so that it stays small.
+void bare_attribute(std::string& out, std::string_view name, std::string_view value)
+{
+    const bool bare = !value.empty() && value.find_first_of(" \t\n\f\r\"'=<>`&") ==
+                                            std::string_view::npos;
+    if (!bare) {
+        attribute(out, name, value);
+        return;
+    }
+    out += ' ';
+    out += name;
+    out += '=';
+    out += value;
 }
 
 void run_section(std::string& out, const ReportInput& input)
@@ -315,9 +323,9 @@ void findings_section(std::string& out, const ReportInput& input)
         for (const Finding& finding : map.findings) {
             place = std::to_string(finding.line);
             out += "<li";
-            attribute(out, "data-rule", rule_name(finding.rule));
-            attribute(out, "data-map", map.name);
-            attribute(out, "data-line", place);
+            bare_attribute(out, "data-rule", rule_name(finding.rule));
+            bare_attribute(out, "data-map", map.name);
+            bare_attribute(out, "data-line", place);
             // "MAP:LINE RULE: MESSAGE"; the end tag is left out, as HTML
             // allows, for a page of many findings.
             out += '>';
