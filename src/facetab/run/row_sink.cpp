@@ -179,15 +179,18 @@ bool FaceStudy::write_records(std::string_view rows, std::error_code&)
     if (!thread_ && !alone_) {
         // A second block: the map comes in pieces, checked beside them;
         // on this thread where no other can be had.
-        try {
-            thread_ = std::make_unique<std::thread>([this] { check_blocks(); });
-            waiting_ = std::move(first_);
-        } catch (const std::system_error&) {
-            alone_ = true;
-            check(first_);
-        }
+        // The first block waits for the thread before it starts, so that
+        // the thread is the only one to read it.
+        waiting_ = std::move(first_);
         first_.clear();
         has_first_ = false;
+        try {
+            thread_ = std::make_unique<std::thread>([this] { check_blocks(); });
+        } catch (const std::system_error&) {
+            alone_ = true;
+            check(waiting_);
+            waiting_.clear();
+        }
     }
     if (alone_) {
         check(rows);
