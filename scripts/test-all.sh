@@ -45,6 +45,22 @@ cmake --preset windows "${CMAKE_CHECKED[@]}"
 cmake --build --preset windows -j "$JOBS"
 run_ctest windows -j "$JOBS"
 
+# The report of the tests' mod, written by both builds: the same bytes,
+# pictures and all, but for the separator each platform joins a game
+# directory's paths with.
+echo "== the report page of the Windows build"
+report_dir=$(mktemp -d)
+build/default/tests/report_page_check write "$report_dir"
+(cd "$report_dir" &&
+    "$OLDPWD/build/default/facetab" 'mod/maps/*.map' --textures mod \
+        --report native.html >/dev/null 2>&1 &&
+    FACETAB_WINEPREFIX="$OLDPWD/$prefix" sh "$OLDPWD/cmake/wine-emulator.sh" \
+        "$OLDPWD/build/windows/facetab.exe" 'mod/maps/*.map' --textures mod \
+        --report windows.html >/dev/null 2>&1)
+tr '\\' / <"$report_dir/windows.html" | cmp - "$report_dir/native.html"
+echo "the Windows build's report is the native one's, paths aside"
+rm -rf "$report_dir"
+
 echo "== packages: install, .deb and Windows .zip"
 bash scripts/check-packages.sh
 
