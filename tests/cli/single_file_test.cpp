@@ -20,9 +20,10 @@ std::string fixture(std::string_view name)
 TEST(SingleFile, WrongArgumentCountPrintsUsage)
 {
     expect_usage({}, fixture("two_entities.map"));
-    expect_usage({"a.map", "full", "hex", "more"}, fixture("two_entities.map"),
-                 "Error: \"more\" is not an option word (full, hex, all, line, entity, check), "
-                 "an option or an existing file");
+    expect_usage(
+        {"a.map", "full", "hex", "more"}, fixture("two_entities.map"),
+        "Error: \"more\" is not an option word (full, hex, all, line, entity, check), "
+        "an option or an existing file");
 }
 
 struct LayoutCase {

@@ -62,8 +62,8 @@ std::string describe(const TextureDefaults& d)
 {
     return d.found
                ? "found contents " + std::to_string(d.contents) + " surface " +
-                     std::to_string(d.surface) + " value " + std::to_string(d.value) +
-                     (d.stored ? " stored" : " not stored")
+                     std::to_string(d.surface) + " value " +
+                     std::to_string(d.value) + (d.stored ? " stored" : " not stored")
                : "missing";
 }
 

@@ -165,8 +165,7 @@ class MapFaces {
 public:
     explicit MapFaces(std::string_view records) noexcept : records_(records) {}
 
-    template <typename Visit>
-    void each(Visit&& visit) const
+    template <typename Visit> void each(Visit&& visit) const
     {
         std::string classname = "worldspawn";
         take_records(records_, classname, visit);
