@@ -16,35 +16,15 @@
 #include "facetab/pictures/palette.hpp"
 #include "facetab/pictures/picture.hpp"
 #include "facetab/pictures/rgba_image.hpp"
+#include "picture_bytes.hpp"
 
 namespace {
 
 using facetab::fuzz::fail;
+using facetab::testing::from_base64;
 
 constexpr std::string_view uri_prefix = "data:image/png;base64,";
 
-// The bytes of a base64 text, for reading the preview back.
-std::string from_base64(std::string_view text)
-{
-    static constexpr std::string_view digits =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string bytes;
-    std::uint32_t word = 0;
-    int bits = 0;
-    for (const char c : text) {
-        const std::size_t digit = digits.find(c);
-        if (digit == std::string_view::npos) {
-            break;
-        }
-        word = (word << 6) | static_cast<std::uint32_t>(digit);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            bytes += static_cast<char>((word >> bits) & 0xFF);
-        }
-    }
-    return bytes;
-}
 
 void check_picture(const facetab::Picture& picture, std::string_view file)
 {
