@@ -480,12 +480,40 @@ TEST(ImagePicture, AJpegHuffmanTableOfMoreThan256CodesIsRefused)
     ASSERT_TRUE(facetab::picture_from_image(jpg).ok);
     const std::string table =
         std::string("\xff\xc4\x00\x13\x00", 5) + std::string(16, '\xff');
-    for (const std::string& bytes : {jpg.substr(0, 2) + table + jpg.substr(2),
-                                     jpg.substr(0, jpg.size() - 2) + table}) {
+    // Fill bytes before the start of the image, which stb_image passes
+    // over, make no difference.
+    for (const std::string& bytes :
+         {jpg.substr(0, 2) + table + jpg.substr(2),
+          jpg.substr(0, jpg.size() - 2) + table,
+          "\xff\xff\xff" + jpg.substr(0, 2) + table + jpg.substr(2)}) {
         const Picture picture = facetab::picture_from_image(bytes);
         EXPECT_FALSE(picture.ok);
         EXPECT_NE(picture.reason.find("Huffman table"), std::string::npos)
             << picture.reason;
+    }
+}
+
+// A few bytes whose IDAT chunk declares more data than the file holds,
+// up to 2 GB: refused before any of it is asked for, whether the chunk is
+// the last or more follow it, its header alone or all of the image read.
+TEST(ImagePicture, APngChunkLongerThanTheFileIsRefused)
+{
+    const std::vector<unsigned char> rgba = quarters(8, 8);
+    std::string png;
+    ASSERT_NE(stbi_write_png_to_func(append_bytes, &png, 8, 8, 4, rgba.data(), 32), 0);
+    ASSERT_TRUE(facetab::picture_from_image(png).ok);
+    const std::size_t idat = png.find("IDAT") - 4;
+    for (const std::uint32_t length : {0x7fffffffU, 0x00364944U}) {
+        std::string bytes = png;
+        for (std::size_t i = 0; i < 4; ++i) {
+            bytes[idat + i] = static_cast<char>(length >> (24 - 8 * i) & 0xFF);
+        }
+        for (const std::string& file : {bytes, bytes.substr(0, idat + 40)}) {
+            const Picture picture = facetab::picture_from_image(file);
+            EXPECT_FALSE(picture.ok);
+            EXPECT_NE(picture.reason.find("chunk runs past the end"), std::string::npos)
+                << picture.reason;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "facetab/pictures/image_decoder.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
@@ -67,14 +68,20 @@ const stbi_uc* data_of(std::string_view bytes)
 bool jpeg_huffman_tables_fit(std::string_view bytes)
 {
     const std::size_t size = bytes.size();
-    if (size < 2 || static_cast<unsigned char>(bytes[0]) != 0xFF ||
-        static_cast<unsigned char>(bytes[1]) != 0xD8) {
+    // The start of the image as stb_image finds it: FF, any fill bytes
+    // (more FF), then D8.
+    std::size_t start = 0;
+    while (start < size && static_cast<unsigned char>(bytes[start]) == 0xFF) {
+        ++start;
+    }
+    if (start == 0 || start == size ||
+        static_cast<unsigned char>(bytes[start]) != 0xD8) {
         return true;
     }
     const auto byte = [&](std::size_t at) -> unsigned {
         return at < size ? static_cast<unsigned char>(bytes[at]) : 0u;
     };
-    for (std::size_t at = 2; at + 1 < size; ++at) {
+    for (std::size_t at = start + 1; at + 1 < size; ++at) {
         if (byte(at) != 0xFF || byte(at + 1) != 0xC4) {
             continue;
         }
@@ -101,10 +108,51 @@ bool jpeg_huffman_tables_fit(std::string_view bytes)
     return true;
 }
 
-bool jpeg_sound(std::string_view bytes, std::string& reason)
+// Whether every chunk of a PNG, up to its IEND, lies within the file.
+// stb_image sizes its buffer of image data from an IDAT chunk's declared
+// length before it reads the chunk: a file of a few bytes that declares a
+// chunk of 2 GB would have it allocate as much. A file that is no PNG
+// passes as it is; one that ends before its IEND is left to stb_image,
+// which refuses it.
+bool png_chunks_fit(std::string_view bytes)
+{
+    constexpr std::string_view signature = "\x89PNG\r\n\x1a\n";
+    if (bytes.substr(0, signature.size()) != signature) {
+        return true;
+    }
+    const auto word = [&](std::size_t at) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+        }
+        return value;
+    };
+    std::size_t at = signature.size();
+    while (bytes.size() - at >= 8) {
+        const std::uint32_t length = word(at);
+        const bool end = bytes.substr(at + 4, 4) == "IEND";
+        // The chunk's type, data and check value.
+        if (length > bytes.size() - at - 8) {
+            return false;
+        }
+        if (end) {
+            return true;
+        }
+        at += 8 + std::size_t{length};
+        at += std::min<std::size_t>(4, bytes.size() - at);
+    }
+    return true;
+}
+
+// What stb_image cannot be given safely, refused with its reason.
+bool sound(std::string_view bytes, std::string& reason)
 {
     if (!jpeg_huffman_tables_fit(bytes)) {
         reason = "corrupt JPEG: a Huffman table of more than 256 codes";
+        return false;
+    }
+    if (!png_chunks_fit(bytes)) {
+        reason = "corrupt PNG: a chunk runs past the end of the file";
         return false;
     }
     return true;
@@ -117,7 +165,7 @@ bool image_size(std::string_view bytes, std::uint32_t& width, std::uint32_t& hei
 {
     width = 0;
     height = 0;
-    if (!fits_int(bytes, reason) || !jpeg_sound(bytes, reason)) {
+    if (!fits_int(bytes, reason) || !sound(bytes, reason)) {
         return false;
     }
     int x = 0;
@@ -137,7 +185,7 @@ bool image_size(std::string_view bytes, std::uint32_t& width, std::uint32_t& hei
 bool decode_image(std::string_view bytes, RgbaImage& image, std::string& reason)
 {
     image = RgbaImage{};
-    if (!fits_int(bytes, reason) || !jpeg_sound(bytes, reason)) {
+    if (!fits_int(bytes, reason) || !sound(bytes, reason)) {
         return false;
     }
     int x = 0;
