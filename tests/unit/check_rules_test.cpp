@@ -108,7 +108,8 @@ TEST(FaceRecords, HoldTheFacesOfTheTableRows)
             std::string rows;
             std::uint64_t unread = 0;
             EXPECT_EQ("", scanner.rows());
-            MapFaces(scanner.records()).each([&](const FaceRecord& face) {
+            std::string classname = "worldspawn";
+            take_records(scanner.records(), classname, [&](const FaceRecord& face) {
                 if (face.kind == RecordKind::entity) {
                     return;
                 }

@@ -160,19 +160,34 @@ std::size_t take_records(std::string_view records, std::string& classname,
     return taken;
 }
 
-// The faces of one map, as its records: each record in map order.
-class MapFaces {
+// Tells the records of one brush from the next brush's, as they come in
+// map order: a brush is its entity, its place in the entity and its
+// number together, so that two brushes of an entity that share their
+// number stay two.
+class BrushTracker {
 public:
-    explicit MapFaces(std::string_view records) noexcept : records_(records) {}
-
-    template <typename Visit> void each(Visit&& visit) const
+    // True when `record` is of another brush than the record before it
+    // (or is the first).
+    bool starts_brush(const FaceRecord& record) noexcept
     {
-        std::string classname = "worldspawn";
-        take_records(records_, classname, visit);
+        if (in_brush_ && record.entity == entity_ && record.place == place_ &&
+            record.brush == brush_) {
+            return false;
+        }
+        in_brush_ = true;
+        entity_ = record.entity;
+        place_ = record.place;
+        brush_ = record.brush;
+        return true;
     }
+    // The next record starts a brush, whatever it is.
+    void reset() noexcept { in_brush_ = false; }
 
 private:
-    std::string_view records_;
+    bool in_brush_ = false;
+    std::uint64_t entity_ = 0;
+    std::int32_t place_ = 0;
+    std::int32_t brush_ = 0;
 };
 
 }  // namespace facetab

@@ -335,13 +335,8 @@ void MapChecker::face(const FaceRecord& face)
     if (face.kind == RecordKind::entity) {
         return;
     }
-    if (!in_brush_ || face.entity != entity_ || face.place != place_ ||
-        face.brush != brush_) {
+    if (brushes_.starts_brush(face)) {
         brush_end();
-        in_brush_ = true;
-        entity_ = face.entity;
-        place_ = face.place;
-        brush_ = face.brush;
     }
     missing_textures_.face(face);
     flags_differ_.face(face);
@@ -354,7 +349,7 @@ void MapChecker::face(const FaceRecord& face)
 std::vector<Finding> MapChecker::end()
 {
     brush_end();
-    in_brush_ = false;
+    brushes_.reset();
     std::vector<Finding> found;
     missing_textures_.end(found);
     flags_differ_.end(found);

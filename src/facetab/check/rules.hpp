@@ -178,10 +178,7 @@ public:
 
 private:
     // The brush the faces before were in: entity, place and number.
-    std::uint64_t entity_ = 0;
-    std::int32_t place_ = -1;
-    std::int32_t brush_ = 0;
-    bool in_brush_ = false;
+    BrushTracker brushes_;
     void brush_end();
 
     MissingTextures missing_textures_;

@@ -33,12 +33,7 @@ void MapSummarizer::record(const FaceRecord& record)
     }
     seen_entities_ = std::max(seen_entities_, record.entity + 1);
     ++summary_.faces;
-    if (!in_brush_ || record.entity != entity_ || record.place != place_ ||
-        record.brush != brush_) {
-        in_brush_ = true;
-        entity_ = record.entity;
-        place_ = record.place;
-        brush_ = record.brush;
+    if (brushes_.starts_brush(record)) {
         ++(record.classname == "worldspawn" ? summary_.world_brushes
                                             : summary_.other_brushes);
     }

@@ -60,10 +60,7 @@ private:
     std::string key_;
     std::size_t last_texture_ = SIZE_MAX;  // the face before's, most often the next's
     // The brush of the face before: entity, place and number.
-    bool in_brush_ = false;
-    std::uint64_t entity_ = 0;
-    std::int32_t place_ = 0;
-    std::int32_t brush_ = 0;
+    BrushTracker brushes_;
     std::uint64_t seen_entities_ = 0;  // the highest entity number of a face, plus 1
 };
 
