@@ -160,9 +160,7 @@ std::string_view picture_extension(PictureFormat format) noexcept
 std::optional<PictureFile> find_picture_file(std::string_view texture,
                                              const std::vector<GameFiles>& dirs)
 {
-    std::string base = "textures/";
-    base += texture;
-    std::replace(base.begin(), base.end(), '\\', '/');
+    std::string base = texture_file_stem(texture);
     // No file outside a directory's textures folder is a texture's.
     if (texture.empty() || !name_stays_inside(texture) || !name_stays_inside(base)) {
         return std::nullopt;

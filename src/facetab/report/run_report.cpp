@@ -14,13 +14,6 @@ std::string location_of(const GameFile& file)
     return file.entry.empty() ? file.path : file.path + ": " + file.entry;
 }
 
-// The texture's name as the files have it: '/' between folders.
-std::string with_slashes(std::string name)
-{
-    std::replace(name.begin(), name.end(), '\\', '/');
-    return name;
-}
-
 }  // namespace
 
 void RunReport::add_map(std::string name, TextureSources* sources,
@@ -156,8 +149,8 @@ ReportInput RunReport::finish(std::string version, std::vector<std::string>& war
         } else if (texture.found) {
             // Found by its metadata alone.
             for (const GameFiles& dir : dirs) {
-                if (const auto sidecar = dir.find(
-                        "textures/" + with_slashes(texture.name) + ".wal_json")) {
+                if (const auto sidecar =
+                        dir.find(texture_file_stem(texture.name) + ".wal_json")) {
                     texture.location = location_of(*sidecar);
                     break;
                 }

@@ -59,6 +59,14 @@ bool is_drive(std::string_view name) noexcept
 
 }  // namespace
 
+std::string texture_file_stem(std::string_view texture)
+{
+    std::string stem = "textures/";
+    stem += texture;
+    std::replace(stem.begin(), stem.end(), '\\', '/');
+    return stem;
+}
+
 bool name_stays_inside(std::string_view name) noexcept
 {
     if (name.empty()) {

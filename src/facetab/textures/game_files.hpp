@@ -33,6 +33,11 @@ namespace facetab {
 // system's calls would take as its end.
 bool name_stays_inside(std::string_view name) noexcept;
 
+// The name of a texture's files in a game directory, without their
+// extension: textures/ and the texture as the map writes it, '/' between
+// its folders ("e1u1\\clip" gives "textures/e1u1/clip").
+std::string texture_file_stem(std::string_view texture);
+
 // A pak that does not read as one, or a file that cannot be read: `file`
 // is the pak or loose file, `entry` the name inside the pak (empty for a
 // loose file), `reason` what is wrong with it.

@@ -854,7 +854,7 @@ TextureDefaults TextureSources::look_up(const std::string& name)
     if (!name_stays_inside(name)) {
         return TextureDefaults{};
     }
-    const std::string base = "textures/" + name;
+    const std::string base = texture_file_stem(name);
     TextureDefaults defaults;
     for (const GameFiles& files : dirs_) {
         if (look_up_in(files, base, defaults)) {
